@@ -1,0 +1,25 @@
+// Starts tools, games and workspaces as independent processes and reports each
+// launch on standard output. Nothing is waited for; a failed start is reported
+// on standard error and never ends the launcher.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+
+constexpr uint32_t DETACHED_PROCESS_FLAG = 0x00000008;
+constexpr uint32_t CREATE_UNICODE_ENVIRONMENT_FLAG = 0x00000400;
+
+void launch_tool(const ToolEntry& tool);
+void launch_game(const std::string& steam, const GameEntry& game);
+void launch_workspace(const WorkspaceEntry& workspace);
+
+// One configured command line -> a program file with arguments, or "cmd" "/C".
+void run_command(std::string_view command);
+
+// Looks the program up, builds the command line and starts it. extra_flags is
+// DETACHED_PROCESS_FLAG for run_command starts, 0 for the Steam start.
+bool start_process(const std::string& program, const std::vector<std::string>& args, uint32_t extra_flags);

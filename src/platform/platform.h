@@ -1,0 +1,27 @@
+// The operating-system services the launcher needs, behind one small header.
+// One implementation per system: platform_win32.cpp and platform_posix.cpp.
+// Texts are UTF-8 here; the Windows side converts to UTF-16 at its calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct OsError {
+    int code = 0;
+    std::string text;  // the system's own description
+};
+
+// Full path of the running executable.
+bool platform_executable_path(std::string& path, OsError& error);
+
+// Directory part of a path ("." when it has none), and path joining with the
+// system's separator.
+std::string platform_dir_name(const std::string& path);
+std::string platform_join(const std::string& dir, const std::string& name);
+
+// Reads a whole file. On Windows other programs may read, write or delete it meanwhile.
+bool platform_read_file(const std::string& path, std::string& bytes, OsError& error);
+
+// True when the file system reports information on the path, following links.
+// Every failure (missing, no access, malformed, empty) is false.
+bool platform_path_exists(const std::string& path);

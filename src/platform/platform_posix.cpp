@@ -1,0 +1,109 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
+static OsError os_error(int code)
+{
+    return OsError{code, std::strerror(code)};
+}
+
+bool platform_executable_path(std::string& path, OsError& error)
+{
+#if defined(__APPLE__)
+    uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string buf(size, '\0');
+    if (_NSGetExecutablePath(buf.data(), &size) != 0) {
+        error = os_error(ENAMETOOLONG);
+        return false;
+    }
+    buf.resize(std::strlen(buf.c_str()));
+    path = buf;
+    return true;
+#else
+    // /proc/self/exe names the file even when started through a link or a relative path.
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) {
+            error = os_error(errno);
+            return false;
+        }
+        if (static_cast<size_t>(n) < buf.size()) {
+            buf.resize(static_cast<size_t>(n));
+            path = buf;
+            return true;
+        }
+        buf.resize(buf.size() * 2);
+    }
+#endif
+}
+
+std::string platform_dir_name(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string platform_join(const std::string& dir, const std::string& name)
+{
+    if (!dir.empty() && dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+bool platform_read_file(const std::string& path, std::string& bytes, OsError& error)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = os_error(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        error = os_error(EISDIR);
+        return false;
+    }
+    bytes.clear();
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = os_error(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool platform_path_exists(const std::string& path)
+{
+    // stat follows links, so a link to nothing is false; an embedded NUL would
+    // silently shorten the path, so such a text names nothing.
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
