@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (run) or testing (test) needs,
+# only those that are missing. Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+run_pkgs=(cmake ninja-build g++ pkg-config libglfw3-dev libimgui-dev libgl-dev fonts-dejavu-core fonts-symbola)
+test_pkgs=("${run_pkgs[@]}"
+  libgtest-dev googletest libbenchmark-dev rapidjson-dev
+  clang-14 libclang-rt-14-dev
+  python3 python3-jsonschema
+  g++-mingw-w64-x86-64-posix wine wine64
+  xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri)
+
+case "${1:-}" in
+  run) want=("${run_pkgs[@]}") ;;
+  test) want=("${test_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
