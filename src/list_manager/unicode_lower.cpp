@@ -1,0 +1,197 @@
+#include "list_manager/unicode_lower.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+struct LowerRun {
+    char32_t first, last;
+    int32_t delta;
+    uint8_t stride;
+};
+
+struct LowerMulti {
+    char32_t cp;
+    uint8_t count;
+    char32_t to[3];
+};
+
+struct CodeRange {
+    char32_t first, last;
+};
+
+#include "list_manager/unicode_lower_table.inc"
+
+constexpr char32_t k_capital_sigma = 0x03A3;
+constexpr char32_t k_small_sigma = 0x03C3;
+constexpr char32_t k_final_sigma = 0x03C2;
+
+// Length of the well-formed UTF-8 sequence at text[i] and its code point;
+// 0 when the bytes there are not one (overlong, surrogate, cut short...).
+size_t decode(std::string_view text, size_t i, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t len;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < len)
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// The code point that ends just before text[end] (end > 0); 0 when malformed.
+size_t decode_before(std::string_view text, size_t end, char32_t& cp)
+{
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return decode(text, start, cp) == end - start ? end - start : 0;
+}
+
+void encode(char32_t cp, std::string& out)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+template <size_t N>
+bool in_ranges(const CodeRange (&ranges)[N], char32_t cp)
+{
+    auto it = std::upper_bound(std::begin(ranges), std::end(ranges), cp,
+                               [](char32_t c, const CodeRange& r) { return c < r.first; });
+    return it != std::begin(ranges) && cp <= std::prev(it)->last;
+}
+
+bool is_cased(char32_t cp) { return in_ranges(k_cased, cp); }
+bool is_case_ignorable(char32_t cp) { return in_ranges(k_case_ignorable, cp); }
+
+// Final_Sigma: a cased letter before the sigma and none after it, skipping
+// case-ignorable characters on both sides. A malformed byte ends the search.
+bool is_final_sigma(std::string_view text, size_t at, size_t len)
+{
+    char32_t cp = 0;
+    bool cased_before = false;
+    for (size_t pos = at; pos > 0;) {
+        const size_t n = decode_before(text, pos, cp);
+        if (n == 0)
+            break;
+        if (!is_case_ignorable(cp)) {
+            cased_before = is_cased(cp);
+            break;
+        }
+        pos -= n;
+    }
+    if (!cased_before)
+        return false;
+    for (size_t pos = at + len; pos < text.size();) {
+        const size_t n = decode(text, pos, cp);
+        if (n == 0)
+            return true;
+        if (!is_case_ignorable(cp))
+            return !is_cased(cp);
+        pos += n;
+    }
+    return true;
+}
+
+void lower_code_point(char32_t cp, std::string& out)
+{
+    auto multi = std::lower_bound(std::begin(k_lower_multi), std::end(k_lower_multi), cp,
+                                  [](const LowerMulti& m, char32_t c) { return m.cp < c; });
+    if (multi != std::end(k_lower_multi) && multi->cp == cp) {
+        for (uint8_t k = 0; k < multi->count; ++k)
+            encode(multi->to[k], out);
+        return;
+    }
+    auto run = std::upper_bound(std::begin(k_lower_runs), std::end(k_lower_runs), cp,
+                                [](char32_t c, const LowerRun& r) { return c < r.first; });
+    if (run != std::begin(k_lower_runs)) {
+        --run;
+        if (cp <= run->last && (cp - run->first) % run->stride == 0)
+            cp = static_cast<char32_t>(static_cast<int32_t>(cp) + run->delta);
+    }
+    encode(cp, out);
+}
+
+}  // namespace
+
+void utf8_lower(std::string_view text, std::string& out)
+{
+    // Names are mostly ASCII: lower in place until the first other byte.
+    out.assign(text);
+    size_t i = 0;
+    for (; i < out.size(); ++i) {
+        const char c = out[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            break;
+        if (c >= 'A' && c <= 'Z')
+            out[i] = static_cast<char>(c + ('a' - 'A'));
+    }
+    if (i == out.size())
+        return;
+
+    out.resize(i);
+    while (i < text.size()) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t n = decode(text, i, cp);
+        if (n == 0) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (cp == k_capital_sigma)
+            encode(is_final_sigma(text, i, n) ? k_final_sigma : k_small_sigma, out);
+        else
+            lower_code_point(cp, out);
+        i += n;
+    }
+}
+
+std::string utf8_lower(std::string_view text)
+{
+    std::string out;
+    utf8_lower(text, out);
+    return out;
+}
