@@ -62,12 +62,17 @@ size_t line_length(std::string_view s, size_t line) {
     return (end == std::string_view::npos ? s.size() : end) - start;
 }
 
-void check_error_position(std::string_view bytes, const ConfigError& e) {
-    std::string where = render_config_error(e);
-    if (e.line < 1) fail("JSON error on line 0", where);
-    size_t len = line_length(bytes, e.line);
-    if (len == std::string_view::npos) fail("JSON error past the last line", where);
-    if (e.column > len) fail("JSON error column beyond its line", where);
+void check_position(std::string_view bytes, size_t line, size_t column, const std::string& what) {
+    if (line < 1) fail("JSON error on line 0", what);
+    size_t len = line_length(bytes, line);
+    if (len == std::string_view::npos) fail("JSON error past the last line", what);
+    if (column > len) fail("JSON error column beyond its line", what);
+}
+
+bool is_syntax_message(const std::string& m) {
+    for (int c = 0; c <= static_cast<int>(JsonCode::UnexpectedEndOfHexEscape); ++c)
+        if (m == json_code_message(static_cast<JsonCode>(c))) return true;
+    return false;
 }
 
 }  // namespace
@@ -75,6 +80,8 @@ void check_error_position(std::string_view bytes, const ConfigError& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     bool utf8 = reference_utf8(bytes);
+    if (json_valid_utf8(bytes) != utf8)
+        fail("UTF-8 check disagrees with the reference", utf8 ? "valid" : "invalid");
 
     ConfigResult result = parse_config(bytes);
     JsonError syntax_error;
@@ -101,12 +108,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case ConfigError::Kind::Json:
         if (!utf8) fail("bytes that are not UTF-8 reached the JSON reader", line);
-        check_error_position(bytes, e);
+        check_position(bytes, e.line, e.column, line);
         break;
     case ConfigError::Kind::Os:
         fail("parsing bytes gave an operating-system error", line);
     }
-    if (!syntax_ok && utf8) check_error_position(bytes, ConfigError{ConfigError::Kind::Json,
-        syntax_error.message, 0, syntax_error.line, syntax_error.column});
+    if (utf8 && !syntax_ok)
+        check_position(bytes, syntax_error.line, syntax_error.column, "syntax: " + syntax_error.message);
+
+    // A syntax error the loader meets lies in text that the syntax check
+    // reads too, so that check must refuse the file as well (not always with
+    // the same message: a trailing comma in a skipped object reads as a key
+    // error). Exceptions: a skipped number is not range-checked, skipped
+    // strings do not pair surrogate escapes, and "trailing characters" is
+    // also a mapping error (a fourth colour component, a record array too long).
+    if (e.kind == ConfigError::Kind::Json && is_syntax_message(e.message) && syntax_ok &&
+        e.message != "number out of range" && e.message != "trailing characters" &&
+        e.message != "lone leading surrogate in hex escape" && e.message != "invalid unicode code point")
+        fail("loader reports a syntax error the syntax check does not see", line);
     return 0;
 }
