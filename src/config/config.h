@@ -77,6 +77,7 @@ struct ConfigError {
     int os_code = 0;       // Os only
     size_t line = 0;       // Json only, from 1
     size_t column = 0;     // Json only, bytes from 1; 0 = before the line's first byte
+    bool exe_path = false; // Os only: the executable's own path could not be had
 };
 
 // "<message> at line L column C", "stream did not contain valid UTF-8",
@@ -102,3 +103,7 @@ bool config_path_beside_executable(std::string& path, ConfigError& error);
 
 // The one-line canonical form of a loaded configuration (no trailing newline).
 std::string dump_config(const Config& config);
+
+// A size as the dump writes it: the shortest text that reads back to the same
+// float, with a fraction or an exponent ("420.0", "1e-40"); "1e999" for infinity.
+std::string config_float_text(float v);
