@@ -1,0 +1,44 @@
+// What one frame gives the application and what the application can ask of
+// the window, without naming the window library. The shell fills a Frame from
+// its events; tests fill it by hand and record what comes back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+// Input of one frame. A key counts when at least one press event of it came in
+// since the previous frame, auto-repeats included, whoever has the keyboard focus.
+struct FrameInput {
+    bool up = false;
+    bool down = false;
+    bool enter = false;   // main or keypad Enter
+    bool escape = false;
+    std::vector<std::string> text;  // text-input events (UTF-8), in arrival order
+};
+
+// Commands to the window. Each one also asks for another frame.
+struct WindowCommands {
+    virtual ~WindowCommands() = default;
+    // Inner size in points; the shell decides what to do with values it cannot honour.
+    virtual void set_inner_size(float width, float height) = 0;
+    virtual void close() = 0;
+};
+
+// Starting entries. The system one calls the launcher module; tests record.
+struct EntryLauncher {
+    virtual ~EntryLauncher() = default;
+    virtual void launch_tool(const ToolEntry& tool) = 0;
+    virtual void launch_game(const std::string& steam, const GameEntry& game) = 0;
+    virtual void launch_workspace(const WorkspaceEntry& workspace) = 0;
+};
+
+// Starts real processes through the launcher module.
+EntryLauncher& system_launcher();
+
+struct Frame {
+    FrameInput input;
+    WindowCommands* window = nullptr;
+    EntryLauncher* launcher = nullptr;
+};

@@ -1,0 +1,23 @@
+#include "main/window_settings.h"
+
+#include <cmath>
+
+WindowSettings launcher_window_settings(const Sizes& sizes)
+{
+    WindowSettings settings;
+    settings.width = sizes.window_width;
+    settings.height = sizes.window_height;
+    return settings;
+}
+
+int window_units(float points, float units_per_point)
+{
+    if (!(units_per_point > 0.0f) || !std::isfinite(units_per_point))
+        units_per_point = 1.0f;
+    const double units = std::round(static_cast<double>(points) * units_per_point);
+    if (!(units >= 1.0))
+        return 1;  // NaN, zero, negative
+    if (units > 16384.0)
+        return 16384;
+    return static_cast<int>(units);
+}

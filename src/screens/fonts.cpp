@@ -1,0 +1,381 @@
+#include "screens/fonts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "imgui.h"
+#include "platform/platform.h"
+#include "screens/glyph_raster.h"
+#include "screens/screens.h"
+
+namespace {
+
+constexpr float body_points = 13.0f;  // Dear ImGui's default text size
+constexpr float min_raster = 6.0f, max_raster = 96.0f;
+constexpr float min_display = 1.0f, max_display = 2048.0f;
+constexpr char32_t replacement = 0xFFFD;
+
+struct StrongFont {
+    float pixels;
+    ImFont* font;
+};
+
+struct PictureGlyph {
+    ImFont* font;
+    ImWchar stand_in;
+    int rect;
+    GlyphBitmap bitmap;
+};
+
+// The fonts of one atlas. The font bytes and glyph ranges must live as long
+// as the atlas may rebuild from them.
+struct FontSet {
+    ImFontAtlas* atlas = nullptr;
+    ImFont* body = nullptr;
+    std::vector<StrongFont> strong;
+    std::map<char32_t, ImWchar> stand_ins;
+    FontBytes regular, bold, symbols;
+    ImVector<ImWchar> body_ranges, strong_ranges;
+    float pixel_scale = 1.0f;
+};
+
+FontSet& font_set()
+{
+    static FontSet set;
+    return set;
+}
+
+// One code point from UTF-8; malformed bytes give U+FFFD and advance by one.
+char32_t next_code_point(std::string_view s, size_t& i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (c < 0x80) { ++i; return c; }
+    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else { ++i; return replacement; }
+    if (i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return replacement;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) { ++i; return replacement; }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? replacement : cp;
+}
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Characters that only steer the shaping of their neighbours; without a
+// shaper they would show as boxes.
+bool invisible(char32_t cp)
+{
+    return (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF
+        || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+bool read_font(const std::string& path, FontBytes& out)
+{
+    std::string bytes;
+    OsError error;
+    if (path.empty() || !platform_read_file(path, bytes, error))
+        return false;
+    out.assign(bytes.begin(), bytes.end());
+    return ttf_usable(out);
+}
+
+float display_points(float size)
+{
+    if (!(size >= min_display))
+        return min_display;  // NaN, zero, negative, tiny
+    return size > max_display ? max_display : size;
+}
+
+// Every code point the screens may draw with the strong font, and those the
+// user may type into the search field (whole 128-character blocks around each
+// configured one, which hold the case variants of nearly every script).
+void collect_code_points(const Config& config, std::set<char32_t>& used)
+{
+    auto add = [&used](std::string_view text) {
+        for (size_t i = 0; i < text.size();)
+            used.insert(next_code_point(text, i));
+    };
+    for (std::string_view text : screen_texts())
+        add(text);
+    for (const ToolEntry& tool : config.run_items.tools)
+        add(tool.name);
+    for (const GameEntry& game : config.run_items.games)
+        add(game.name);
+    for (const WorkspaceEntry& workspace : config.run_items.workspaces)
+        add(workspace.name);
+}
+
+void build_ranges(const std::set<char32_t>& used, ImVector<ImWchar>& strong, ImVector<ImWchar>& body)
+{
+    ImFontGlyphRangesBuilder strong_builder, body_builder;
+    for (char32_t c = 0x20; c <= 0x7E; ++c) {
+        strong_builder.AddChar(static_cast<ImWchar>(c));
+        body_builder.AddChar(static_cast<ImWchar>(c));
+    }
+    for (char32_t c = 0xA0; c <= 0xFF; ++c)
+        body_builder.AddChar(static_cast<ImWchar>(c));
+    strong_builder.AddChar(static_cast<ImWchar>(replacement));
+    body_builder.AddChar(static_cast<ImWchar>(replacement));
+    for (char32_t c : used) {
+        if (c < 0x20 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || invisible(c))
+            continue;
+        strong_builder.AddChar(static_cast<ImWchar>(c));
+        const char32_t block = c & ~char32_t{0x7F};
+        for (char32_t b = block; b <= (block | 0x7F); ++b)
+            if (!(b >= 0xD800 && b <= 0xDFFF) && !invisible(b) && b >= 0x20)
+                body_builder.AddChar(static_cast<ImWchar>(b));
+    }
+    strong_builder.BuildRanges(&strong);
+    body_builder.BuildRanges(&body);
+}
+
+// Private-use code points, from U+F8FF down, that no configured text uses.
+void assign_stand_ins(const std::set<char32_t>& used, std::map<char32_t, ImWchar>& stand_ins)
+{
+    std::set<char32_t> taken_blocks;
+    for (char32_t c : used)
+        if (c >= 0xE000 && c <= 0xF8FF)
+            taken_blocks.insert(c & ~char32_t{0x7F});
+    char32_t next = 0xF8FF;
+    for (char32_t c : used) {
+        if (c <= 0xFFFF || invisible(c))
+            continue;
+        while (next >= 0xE000 && taken_blocks.count(next & ~char32_t{0x7F}))
+            --next;
+        if (next < 0xE000)
+            break;
+        stand_ins[c] = static_cast<ImWchar>(next--);
+    }
+}
+
+ImFont* add_font(FontBytes& bytes, float pixels, const ImVector<ImWchar>& ranges)
+{
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), pixels, &cfg,
+                                                      ranges.Data);
+}
+
+// The pictographs of one font as custom atlas rectangles; pixels are copied
+// in once the atlas is built.
+void add_pictures(FontSet& set, ImFont* font, const FontBytes& text_font, float pixels,
+                  std::vector<PictureGlyph>& pictures)
+{
+    const float em = text_font.empty() ? pixels * 0.8f : ttf_em_for_pixel_height(text_font, pixels);
+    for (const auto& [code_point, stand_in] : set.stand_ins) {
+        PictureGlyph picture{font, stand_in, -1, {}};
+        const bool found = (!set.symbols.empty() && ttf_rasterise(set.symbols, code_point, em, picture.bitmap))
+            || (!text_font.empty() && ttf_rasterise(text_font, code_point, em, picture.bitmap));
+        if (!found)
+            continue;
+        if (picture.bitmap.width <= 0 || picture.bitmap.height <= 0) {
+            picture.bitmap.width = picture.bitmap.height = 1;  // the atlas wants a real rectangle
+            picture.bitmap.alpha.assign(1, 0);
+        }
+        picture.rect = set.atlas->AddCustomRectFontGlyph(
+            font, stand_in, picture.bitmap.width, picture.bitmap.height, picture.bitmap.advance,
+            ImVec2(static_cast<float>(picture.bitmap.left), static_cast<float>(picture.bitmap.top)));
+        pictures.push_back(std::move(picture));
+    }
+}
+
+void copy_pictures(FontSet& set, const std::vector<PictureGlyph>& pictures)
+{
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    set.atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (!pixels)
+        return;
+    for (const PictureGlyph& picture : pictures) {
+        const ImFontAtlasCustomRect* rect = set.atlas->GetCustomRectByIndex(picture.rect);
+        if (!rect || !rect->IsPacked())
+            continue;
+        for (int y = 0; y < picture.bitmap.height && rect->Y + y < height; ++y)
+            for (int x = 0; x < picture.bitmap.width && rect->X + x < width; ++x)
+                pixels[(rect->Y + y) * width + rect->X + x] =
+                    picture.bitmap.alpha[static_cast<size_t>(y * picture.bitmap.width + x)];
+        // The offset was given from the baseline; the atlas measures from the line's top.
+        ImFontGlyph* glyph = const_cast<ImFontGlyph*>(picture.font->FindGlyphNoFallback(picture.stand_in));
+        if (glyph) {
+            const float ascent = std::floor(picture.font->Ascent + 0.5f);
+            glyph->Y0 += ascent;
+            glyph->Y1 += ascent;
+        }
+    }
+}
+
+}  // namespace
+
+FontFiles system_font_files()
+{
+#ifdef _WIN32
+    return {"C:\\Windows\\Fonts\\segoeui.ttf", "C:\\Windows\\Fonts\\segoeuib.ttf",
+            {"C:\\Windows\\Fonts\\seguiemj.ttf", "C:\\Windows\\Fonts\\seguisym.ttf"}};
+#else
+    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+            {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+             "/usr/share/fonts/truetype/Symbola.ttf", "/usr/share/fonts/truetype/symbola/Symbola.ttf"}};
+#endif
+}
+
+float raster_pixels(float size, float pixel_scale)
+{
+    if (std::isnan(size))
+        size = body_points;
+    if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale))
+        pixel_scale = 1.0f;
+    float pixels = size * pixel_scale;
+    if (!(pixels >= min_raster))
+        pixels = min_raster;
+    if (pixels > max_raster)
+        pixels = max_raster;
+    return std::round(pixels);
+}
+
+void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
+{
+    if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
+        pixel_scale = 1.0f;
+    FontSet& set = font_set();
+    set = FontSet{};
+    set.atlas = ImGui::GetIO().Fonts;
+    set.atlas->Clear();
+    set.pixel_scale = pixel_scale;
+
+    const bool have_regular = read_font(files.regular, set.regular);
+    const bool have_bold = read_font(files.bold, set.bold);
+    if (!have_regular)
+        std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.regular.c_str());
+    if (!have_bold)
+        std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.bold.c_str());
+    if (!have_regular) set.regular.clear();
+    if (!have_bold) set.bold.clear();
+    bool have_symbols = false;
+    for (const std::string& path : files.symbols)
+        if ((have_symbols = read_font(path, set.symbols)))
+            break;
+    if (!have_symbols) {
+        set.symbols.clear();
+        std::fprintf(stderr, "No symbol font found, pictographs are not drawn\n");
+    }
+
+    std::set<char32_t> used;
+    collect_code_points(config, used);
+    build_ranges(used, set.strong_ranges, set.body_ranges);
+    assign_stand_ins(used, set.stand_ins);
+
+    ImFont* builtin = nullptr;
+    auto fallback = [&]() {
+        if (!builtin)
+            builtin = set.atlas->AddFontDefault();
+        return builtin;
+    };
+    std::vector<PictureGlyph> pictures;
+
+    const float body_pixels = raster_pixels(body_points, pixel_scale);
+    set.body = have_regular ? add_font(set.regular, body_pixels, set.body_ranges) : fallback();
+    if (have_regular)
+        add_pictures(set, set.body, set.regular, body_pixels, pictures);
+
+    const Sizes& sizes = config.settings.visuals.sizes;
+    for (float size : {sizes.heading_font_size, sizes.item_font_size}) {
+        const float pixels = raster_pixels(size, pixel_scale);
+        bool known = false;
+        for (const StrongFont& strong : set.strong)
+            known = known || strong.pixels == pixels;
+        if (known)
+            continue;
+        ImFont* font = have_bold ? add_font(set.bold, pixels, set.strong_ranges) : fallback();
+        if (have_bold)
+            add_pictures(set, font, set.bold, pixels, pictures);
+        set.strong.push_back({pixels, font});
+    }
+
+    if (!set.atlas->Build()) {
+        std::fprintf(stderr, "Font atlas could not be built, using the built-in font\n");
+        set.atlas->Clear();
+        pictures.clear();
+        set.stand_ins.clear();
+        set.body = set.atlas->AddFontDefault();
+        for (StrongFont& strong : set.strong)
+            strong.font = set.body;
+        set.atlas->Build();
+    } else {
+        copy_pictures(set, pictures);
+    }
+    // The atlas is rasterised in display pixels; layout happens in points.
+    for (ImFont* font : set.atlas->Fonts)
+        font->Scale = 1.0f / pixel_scale;
+    ImGui::GetIO().FontDefault = set.body;
+}
+
+std::string drawable_text(std::string_view utf8)
+{
+    const FontSet& set = font_set();
+    const bool mapped = set.atlas != nullptr && set.atlas == ImGui::GetIO().Fonts;
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const char32_t cp = next_code_point(utf8, i);
+        if (invisible(cp))
+            continue;
+        if (cp > 0xFFFF && mapped) {
+            const auto found = set.stand_ins.find(cp);
+            append_utf8(out, found != set.stand_ins.end() ? found->second : replacement);
+            continue;
+        }
+        out.append(utf8.substr(start, i - start));
+    }
+    return out;
+}
+
+LabelFont label_font(float size, bool strong)
+{
+    const FontSet& set = font_set();
+    ImFont* font = ImGui::GetFont();
+    if (set.atlas != nullptr && set.atlas == ImGui::GetIO().Fonts) {
+        font = set.body;
+        if (strong && !set.strong.empty()) {
+            const float pixels = raster_pixels(size, set.pixel_scale);
+            const StrongFont* best = &set.strong.front();
+            for (const StrongFont& candidate : set.strong)
+                if (std::fabs(candidate.pixels - pixels) < std::fabs(best->pixels - pixels))
+                    best = &candidate;
+            font = best->font;
+        }
+    }
+    const float points = font->FontSize * font->Scale;
+    const float scale = points > 0.0f ? display_points(size) / points : 1.0f;
+    return {font, scale};
+}

@@ -1,0 +1,42 @@
+// The fonts of the labels. Dear ImGui's built-in font has ASCII only, so the
+// screens use DejaVu Sans (Segoe UI on Windows): regular for the body style,
+// bold for the strong labels. Its atlas holds 16-bit code points only, so
+// pictographs and other characters above U+FFFF become glyphs of our own at
+// private-use code points, rasterised from a symbol font.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+
+struct ImFont;
+
+struct FontFiles {
+    std::string regular, bold;
+    std::vector<std::string> symbols;  // first one that opens is used
+};
+
+FontFiles system_font_files();
+
+// Adds the fonts to the current context's atlas (cleared first) and builds it.
+// pixel_scale: display pixels per point. Glyphs: ASCII, the labels of the
+// screens, the configured names (with case variants for the typed search
+// text). Missing files: a line on standard error and the built-in font.
+void load_fonts(const Config& config, float pixel_scale, const FontFiles& files = system_font_files());
+
+// The text as the atlas can draw it: code points above U+FFFF replaced by
+// their private-use stand-ins, variation selectors and joiners dropped.
+std::string drawable_text(std::string_view utf8);
+
+// The font for a label of `size` points and the window font scale that shows
+// it at that size (sizes outside 1..2048 points are shown at the nearest end).
+struct LabelFont {
+    ImFont* font;
+    float scale;
+};
+LabelFont label_font(float size, bool strong);
+
+// What goes to the rasteriser for a size: 6..96 pixels, 13 points for a NaN.
+float raster_pixels(float size, float pixel_scale);

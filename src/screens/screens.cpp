@@ -1,0 +1,212 @@
+#include "screens/screens.h"
+
+#include <string>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "screens/label.h"
+
+namespace {
+
+struct MenuEntry {
+    const char* label;
+    ViewMode mode;
+};
+
+// The menu's order is not ViewMode's.
+constexpr MenuEntry menu_entries[4] = {
+    {"\U0001F4CB All", ViewMode::All},
+    {"\U0001F3AE Games", ViewMode::Games},
+    {"\U0001F6E0 Tools", ViewMode::Tools},
+    {"\U0001F4C1 Workspaces", ViewMode::Workspaces},
+};
+constexpr const char* heading = "ZYL_RUN";
+constexpr const char* prompt = "> ";
+constexpr const char* tool_prefix = "\U0001F6E0 ";
+constexpr const char* game_prefix = "\U0001F3AE ";
+constexpr const char* workspace_prefix = "\U0001F4C1 ";
+
+// What the search field's callback needs: the text to grow, and whether the
+// field has just been activated.
+struct SearchEdit {
+    std::string* text;
+    bool fresh;
+};
+
+int search_callback(ImGuiInputTextCallbackData* data)
+{
+    auto* edit = static_cast<SearchEdit*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        edit->text->resize(static_cast<size_t>(data->BufTextLen));
+        data->Buf = edit->text->data();
+    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && edit->fresh) {
+        // Dear ImGui selects all on activation by code, so the next key would
+        // replace what was typed on the menu. Put the cursor at the end instead.
+        data->CursorPos = data->BufTextLen;
+        data->SelectionStart = data->SelectionEnd = data->CursorPos;
+        edit->fresh = false;
+    }
+    return 0;
+}
+
+// The single-line field bound to search_text, focused every frame.
+void search_field(const Frame& frame, std::string& text)
+{
+    const ImGuiID id = ImGui::GetID("##search");
+    const bool was_active = ImGui::GetActiveID() == id;
+    if (!was_active) {
+        // The field only takes characters once active (a frame after the
+        // focus request); until then the screen adds the frame's text itself.
+        for (const std::string& typed : frame.input.text)
+            text += typed;
+        ImGui::GetIO().InputQueueCharacters.resize(0);
+    }
+    SearchEdit edit{&text, !was_active};
+    ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##search", text.data(), text.capacity() + 1,
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
+                     &edit);
+}
+
+struct Row {
+    std::string text;
+    bool available;
+};
+
+Row row_of(const ToolItem& item) { return {item.entry.name, item.is_available}; }
+Row row_of(const GameItem& item) { return {item.entry.name, item.is_available}; }
+Row row_of(const WorkspaceItem& item) { return {item.entry.name, item.is_available}; }
+Row row_of(const ListItem& item)
+{
+    switch (item.kind) {
+    case ListItem::Kind::Game: return {game_prefix + item.game.entry.name, item.game.is_available};
+    case ListItem::Kind::Workspace:
+        return {workspace_prefix + item.workspace.entry.name, item.workspace.is_available};
+    default: return {tool_prefix + item.tool.entry.name, item.tool.is_available};
+    }
+}
+
+void launch(EntryLauncher& launcher, const std::string&, const ToolItem& item) { launcher.launch_tool(item.entry); }
+void launch(EntryLauncher& launcher, const std::string& steam, const GameItem& item)
+{
+    launcher.launch_game(steam, item.entry);
+}
+void launch(EntryLauncher& launcher, const std::string&, const WorkspaceItem& item)
+{
+    launcher.launch_workspace(item.entry);
+}
+void launch(EntryLauncher& launcher, const std::string& steam, const ListItem& item)
+{
+    switch (item.kind) {
+    case ListItem::Kind::Workspace: launcher.launch_workspace(item.workspace.entry); break;
+    case ListItem::Kind::Game: launcher.launch_game(steam, item.game.entry); break;
+    default: launcher.launch_tool(item.tool.entry); break;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string_view> screen_texts()
+{
+    std::vector<std::string_view> texts{heading, prompt, tool_prefix, game_prefix, workspace_prefix};
+    for (const MenuEntry& entry : menu_entries)
+        texts.push_back(entry.label);
+    return texts;
+}
+
+Rgba opaque(Color color) { return IM_COL32(color.r, color.g, color.b, 255); }
+
+MenuStyle menu_style(const Visuals& visuals)
+{
+    MenuStyle style;
+    style.heading_font_size = visuals.sizes.heading_font_size;
+    style.item_font_size = visuals.sizes.item_font_size;
+    style.spacing = visuals.sizes.spacing;
+    style.text = opaque(visuals.colors.text);
+    style.selected = opaque(visuals.colors.selected);
+    return style;
+}
+
+ListStyle list_style(const Visuals& visuals, ViewMode mode)
+{
+    ListStyle style;
+    style.item_font_size = visuals.sizes.item_font_size;
+    style.spacing = visuals.sizes.spacing;
+    style.text = opaque(visuals.colors.text);
+    style.selected = opaque(visuals.colors.selected);
+    style.available = opaque(visuals.colors.available);
+    if (mode != ViewMode::Workspaces)
+        style.missing = opaque(visuals.colors.missing);
+    return style;
+}
+
+void draw_menu(Frame& frame, LauncherApp& app, const MenuStyle& style)
+{
+    ImGui::BeginGroup();
+    vertical_gap(style.spacing);
+    strong_label(heading, style.text, style.heading_font_size);
+    vertical_gap(style.spacing * 0.8f);
+    for (size_t i = 0; i < 4; ++i)
+        strong_label(menu_entries[i].label, i == app.selected_index ? style.selected : style.text,
+                     style.item_font_size);
+    ImGui::EndGroup();
+
+    const FrameInput& input = frame.input;
+    if (input.down)
+        app.selected_index = app.selected_index < 3 ? app.selected_index + 1 : 0;
+    if (input.up)
+        app.selected_index = app.selected_index > 0 ? app.selected_index - 1 : 3;
+    if (input.enter && app.selected_index < 4) {
+        app.view_mode = menu_entries[app.selected_index].mode;
+        app.search_text.clear();
+        app.selected_index = 0;
+    }
+    for (const std::string& typed : input.text) {
+        if (typed.empty())
+            continue;
+        app.view_mode = ViewMode::All;
+        app.search_text = typed;
+        app.selected_index = 0;
+        break;
+    }
+}
+
+void draw_list_screen(Frame& frame, LauncherApp& app, const ListRows& rows, const ListStyle& style)
+{
+    ImGui::BeginGroup();
+    ImGui::AlignTextToFramePadding();  // centre the prompt on the field
+    body_label(prompt, style.text);
+    ImGui::SameLine();
+    search_field(frame, app.search_text);
+    ImGui::EndGroup();
+    vertical_gap(style.spacing * 0.5f);
+    ImGui::Separator();
+
+    std::visit(
+        [&](const auto& list) {
+            const size_t n = list.size();
+            if (frame.input.down)
+                app.selected_index = app.selected_index + 1 < n ? app.selected_index + 1 : 0;
+            if (frame.input.up)
+                app.selected_index = app.selected_index > 0 ? app.selected_index - 1 : n - 1;
+
+            ImGui::BeginGroup();
+            for (size_t i = 0; i < n; ++i) {
+                const Row row = row_of(list[i]);
+                Rgba colour = style.available;
+                if (i == app.selected_index)
+                    colour = style.selected;
+                else if (style.missing && !row.available)
+                    colour = *style.missing;
+                strong_label(row.text, colour, style.item_font_size);
+                vertical_gap(style.spacing * 0.2f);
+            }
+            ImGui::EndGroup();
+
+            if (frame.input.enter && app.selected_index < n) {
+                launch(*frame.launcher, app.config.settings.paths.steam, list[app.selected_index]);
+                frame.window->close();
+            }
+        },
+        rows);
+}

@@ -1,0 +1,308 @@
+#include "shell/shell.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cfloat>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imgui.h"
+#include "backends/imgui_impl_glfw.h"
+#include "backends/imgui_impl_opengl3.h"
+#include "screens/fonts.h"
+
+namespace {
+
+constexpr double frame_seconds = 1.0 / 60.0;
+
+std::string glfw_error;
+
+void on_glfw_error(int, const char* description)
+{
+    glfw_error = description ? description : "unknown window system error";
+}
+
+std::string last_error(const char* fallback)
+{
+    return glfw_error.empty() ? fallback : glfw_error;
+}
+
+struct HeldRelease {
+    int key, scancode, mods;
+};
+
+// Input gathered from GLFW's callbacks between two frames.
+struct PendingInput {
+    FrameInput frame;
+    std::vector<int> pressed;            // keys pressed since the last frame
+    std::vector<HeldRelease> releases;   // releases held back until after the frame
+};
+
+PendingInput pending;
+
+bool contains(const std::vector<int>& keys, int key)
+{
+    for (int k : keys)
+        if (k == key)
+            return true;
+    return false;
+}
+
+// Dear ImGui 1.86 polls key state once per frame, so a press and release
+// between two frames would be lost. Presses are latched for the app here, and
+// a release whose press came in the same frame reaches ImGui only after the
+// frame, so the text field sees the key too.
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+        switch (key) {
+        case GLFW_KEY_UP: pending.frame.up = true; break;
+        case GLFW_KEY_DOWN: pending.frame.down = true; break;
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER: pending.frame.enter = true; break;
+        case GLFW_KEY_ESCAPE: pending.frame.escape = true; break;
+        default: break;
+        }
+        if (action == GLFW_PRESS)
+            pending.pressed.push_back(key);
+    } else if (action == GLFW_RELEASE && key != GLFW_KEY_UNKNOWN && contains(pending.pressed, key)) {
+        pending.releases.push_back({key, scancode, mods});
+        return;
+    }
+    ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+}
+
+void on_char(GLFWwindow* window, unsigned int code_point)
+{
+    std::string text;
+    if (code_point < 0x80) {
+        text += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        text += static_cast<char>(0xC0 | (code_point >> 6));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        text += static_cast<char>(0xE0 | (code_point >> 12));
+        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point <= 0x10FFFF) {
+        text += static_cast<char>(0xF0 | (code_point >> 18));
+        text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    if (!text.empty())
+        pending.frame.text.push_back(std::move(text));
+    ImGui_ImplGlfw_CharCallback(window, code_point);
+}
+
+// Window commands of one frame, carried out after it has been drawn.
+struct Commands final : WindowCommands {
+    bool resize = false, close_requested = false;
+    float width = 0, height = 0;
+    void set_inner_size(float w, float h) override
+    {
+        resize = true;
+        width = w;
+        height = h;
+    }
+    void close() override { close_requested = true; }
+};
+
+// Screen units per point: GLFW sizes windows in pixels on X11 and Windows,
+// in points on macOS.
+float units_per_point(GLFWmonitor* monitor, GLFWwindow* window)
+{
+#ifdef __APPLE__
+    (void)monitor;
+    (void)window;
+    return 1.0f;
+#else
+    float x = 1.0f, y = 1.0f;
+    if (window)
+        glfwGetWindowContentScale(window, &x, &y);
+    else if (monitor)
+        glfwGetMonitorContentScale(monitor, &x, &y);
+    return (x > 0.0f && x <= 8.0f) ? x : 1.0f;
+#endif
+}
+
+GLFWmonitor* main_monitor()
+{
+    if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
+        return primary;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    return count > 0 ? monitors[0] : nullptr;
+}
+
+GLFWwindow* create_window(const WindowSettings& settings, float& scale)
+{
+    GLFWmonitor* monitor = main_monitor();
+    scale = units_per_point(monitor, nullptr);
+    const int width = window_units(settings.width, scale);
+    const int height = window_units(settings.height, scale);
+
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once placed
+    glfwWindowHint(GLFW_DECORATED, settings.decorated ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, settings.transparent ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FLOATING, settings.always_on_top ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, settings.app_name.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, settings.app_name.c_str());
+
+    GLFWwindow* window = glfwCreateWindow(width, height, settings.title.c_str(), nullptr, nullptr);
+    if (!window)
+        return nullptr;
+    if (settings.centred && monitor) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            int mx = 0, my = 0;
+            glfwGetMonitorPos(monitor, &mx, &my);
+            glfwSetWindowPos(window, mx + (mode->width - width) / 2, my + (mode->height - height) / 2);
+        }
+    }
+    return window;
+}
+
+// Dear ImGui lays out in points; the backend reports screen units.
+void to_points(float scale)
+{
+    if (scale == 1.0f)
+        return;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+        io.MousePos.x /= scale;
+        io.MousePos.y /= scale;
+    }
+}
+
+// Vertical sync is not honoured everywhere (not under Xvfb): wait out the
+// rest of the frame for events instead of drawing hundreds of frames.
+void wait_for_next_frame(double& frame_start)
+{
+    for (;;) {
+        const double remaining = frame_start + frame_seconds - glfwGetTime();
+        if (remaining <= 0.0)
+            break;
+        glfwWaitEventsTimeout(remaining);
+    }
+    glfwPollEvents();
+    frame_start = glfwGetTime();
+}
+
+}  // namespace
+
+ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
+{
+    glfw_error.clear();
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit())
+        return {false, last_error("the window system could not be initialised")};
+
+    float scale = 1.0f;
+    GLFWwindow* window = create_window(settings, scale);
+    if (!window) {
+        ShellResult result{false, last_error("the window could not be created")};
+        glfwTerminate();
+        return result;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing is saved between runs
+    io.LogFilename = nullptr;
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return {false, "the OpenGL renderer could not be set up"};
+    }
+    // Ours first; they pass everything on to Dear ImGui's.
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+
+    scale = units_per_point(nullptr, window);
+    int fb_width = 0, win_width = 0, ignored = 0;
+    glfwGetFramebufferSize(window, &fb_width, &ignored);
+    glfwGetWindowSize(window, &win_width, &ignored);
+    const float pixels_per_unit = (win_width > 0 && fb_width > 0) ? static_cast<float>(fb_width) / win_width : 1.0f;
+
+    std::unique_ptr<LauncherApp> app = create();
+    load_fonts(app->config, scale * pixels_per_unit);
+
+    glfwShowWindow(window);
+    glfwFocusWindow(window);  // a launcher must take the keyboard at once
+
+    pending = PendingInput{};
+    int requested_width = 0, requested_height = 0;
+    double frame_start = glfwGetTime();
+    while (!glfwWindowShouldClose(window)) {
+        wait_for_next_frame(frame_start);
+
+        Commands commands;
+        Frame frame;
+        frame.input = std::move(pending.frame);
+        frame.window = &commands;
+        frame.launcher = &system_launcher();
+        pending.frame = FrameInput{};
+        pending.pressed.clear();
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        to_points(scale);
+        ImGui::NewFrame();
+        app->update(frame);
+        ImGui::Render();
+
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(settings.clear_colour[0], settings.clear_colour[1], settings.clear_colour[2],
+                     settings.clear_colour[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window);
+
+        // ImGui has now seen these keys down for a frame.
+        for (const HeldRelease& r : pending.releases)
+            if (glfwGetKey(window, r.key) != GLFW_PRESS)
+                ImGui_ImplGlfw_KeyCallback(window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+        pending.releases.clear();
+
+        if (commands.resize) {
+            const int w = window_units(commands.width, scale);
+            const int h = window_units(commands.height, scale);
+            if (w != requested_width || h != requested_height) {
+                glfwSetWindowSize(window, w, h);
+                requested_width = w;
+                requested_height = h;
+            }
+        }
+        if (commands.close_requested)
+            glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }
+
+    app.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return {};
+}
