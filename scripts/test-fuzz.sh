@@ -33,9 +33,9 @@ status=0
 
 # libFuzzer stops with a non-zero status on a crash, leak, timeout or OOM; the
 # grep also catches a report that somehow did not stop it.
-if [ "$status" -ne 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|ERROR: libFuzzer|fuzz_config: ' "$log"; then
+if [ "$status" -ne 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|ERROR: libFuzzer|fuzz_config check failed' "$log"; then
   echo "FUZZ FAILURE (status $status); log: $log"
-  grep -E 'ERROR:|runtime error:|fuzz_config: |SUMMARY:|Test unit written to' "$log" | head -20
+  grep -E 'ERROR:|runtime error:|fuzz_config check failed|SUMMARY:|Test unit written to' "$log" | head -20
   exit 1
 fi
 

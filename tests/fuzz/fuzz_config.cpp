@@ -20,7 +20,7 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "fuzz_config: %s: %s\n", what, detail.c_str());
+    std::fprintf(stderr, "fuzz_config check failed: %s: %s\n", what, detail.c_str());
     std::abort();
 }
 
