@@ -1,6 +1,8 @@
 // Starts tools, games and workspaces as independent processes and reports each
 // launch on standard output. Nothing is waited for; a failed start is reported
 // on standard error and never ends the launcher.
+//
+// main must call platform_init_process() (platform/process.h) once at start-up.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,11 @@ void launch_tool(const ToolEntry& tool);
 void launch_game(const std::string& steam, const GameEntry& game);
 void launch_workspace(const WorkspaceEntry& workspace);
 
-// One configured command line -> a program file with arguments, or "cmd" "/C".
+// One configured command line -> a program file with arguments, or the command
+// interpreter ("cmd" "/C"; "/bin/sh" "-c" on POSIX) with the whole command.
 void run_command(std::string_view command);
 
 // Looks the program up, builds the command line and starts it. extra_flags is
 // DETACHED_PROCESS_FLAG for run_command starts, 0 for the Steam start.
+// False, after one line on standard error, when the start failed.
 bool start_process(const std::string& program, const std::vector<std::string>& args, uint32_t extra_flags);

@@ -1,0 +1,88 @@
+#include "launcher/launcher.h"
+
+#include <cstdio>
+
+#include "launcher/command_line.h"
+#include "platform/process.h"
+
+namespace {
+
+// One whole line per write, flushed at once so that a reader of the pipe sees
+// it before the program it announces starts. A missing or broken stream is no
+// error: the launch goes on.
+void write_line(std::FILE* stream, std::string_view head, std::string_view text)
+{
+    std::string line;
+    line.reserve(head.size() + text.size() + 1);
+    line.append(head);
+    line.append(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+    std::clearerr(stream);
+}
+
+void report_failure(const std::string& program, const OsError& error)
+{
+    write_line(stderr, "Failed to start \"" + program + "\": ",
+               error.text + " (os error " + std::to_string(error.code) + ")");
+}
+
+} // namespace
+
+bool start_process(const std::string& program, const std::vector<std::string>& args, uint32_t extra_flags)
+{
+    ProgramLookup lookup{platform_program_dirs(), platform_windows_program_rules(), platform_program_candidate};
+    std::optional<std::string> file = find_program(program, lookup);
+    if (!file) {
+        report_failure(program, platform_not_found_error());
+        return false;
+    }
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    OsError error;
+    if (!platform_start_process(*file, argv, build_command_line(program, args),
+                                CREATE_UNICODE_ENVIRONMENT_FLAG | extra_flags, error)) {
+        report_failure(program, error);
+        return false;
+    }
+    return true;
+}
+
+void run_command(std::string_view command)
+{
+    CommandSplit split = split_command(command);
+    if (split.via_interpreter) {
+        CommandInterpreter shell = platform_command_interpreter();
+        split.program = shell.program;
+        split.args[0] = shell.flag;
+    }
+    start_process(split.program, split.args, DETACHED_PROCESS_FLAG);
+}
+
+void launch_tool(const ToolEntry& tool)
+{
+    write_line(stdout, "Launching Tool: ", tool.name);
+    run_command(tool.cmd);
+}
+
+void launch_game(const std::string& steam, const GameEntry& game)
+{
+    write_line(stdout, "Launching Game: ", game.name);
+    if (game.steam_appid)
+        start_process(steam, {"-applaunch", *game.steam_appid}, 0);
+    else if (game.path)
+        run_command(*game.path);
+}
+
+void launch_workspace(const WorkspaceEntry& workspace)
+{
+    write_line(stdout, "Launching Workspace: ", workspace.name);
+    for (const std::string& command : workspace.cmds) {
+        write_line(stdout, "  Running: ", command);
+        run_command(command);
+    }
+}

@@ -1,0 +1,47 @@
+// Starting programs: the lookup's directories and file test, the start itself,
+// and the set-up main makes once so that report lines and children behave.
+// One implementation per system: process_win32.cpp and process_posix.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Call once at start-up, before anything is written or started.
+// Windows: standard output and error in binary mode, so a line ends in a
+// single LF. POSIX: a broken standard output is no error (SIGPIPE ignored),
+// and children that are never waited for leave no zombie (SA_NOCLDWAIT).
+void platform_init_process();
+
+// True when the lookup's own rules are Windows' (".exe" appended, '\' separates).
+bool platform_windows_program_rules();
+
+// Directories searched for a program text without a directory part, in order:
+// the running executable's directory, on Windows the system directory and the
+// Windows directory, then each entry of PATH (empty entries included; the
+// lookup skips them).
+std::vector<std::string> platform_program_dirs();
+
+// Whether the lookup takes this path: Windows, when GetFileAttributesW reports
+// attributes for it (a directory counts); POSIX, an executable regular file.
+bool platform_program_candidate(const std::string& path);
+
+// The interpreter for command lines that name no program file, and its
+// "run this command" argument: "cmd" "/C" on Windows, "/bin/sh" "-c" elsewhere.
+struct CommandInterpreter {
+    const char* program;
+    const char* flag;
+};
+CommandInterpreter platform_command_interpreter();
+
+// Starts `file` and forgets it: nothing is waited for, no handle is kept.
+// Windows uses `command_line` and `creation_flags`; POSIX uses `argv` (the
+// program text as given first), a session of its own and default signals.
+// Standard handles and the environment are inherited.
+bool platform_start_process(const std::string& file, const std::vector<std::string>& argv,
+                            const std::string& command_line, uint32_t creation_flags, OsError& error);
+
+// The system's "file not found" error, for a lookup that found nothing.
+OsError platform_not_found_error();

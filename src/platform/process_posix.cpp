@@ -1,0 +1,116 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static OsError os_error(int code)
+{
+    return OsError{code, std::strerror(code)};
+}
+
+void platform_init_process()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    // Children are never waited for: let the kernel reap them at once. The
+    // disposition stays SIG_DFL; children get defaults anyway (SETSIGDEF).
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &sa, nullptr);
+}
+
+bool platform_windows_program_rules()
+{
+    return false;
+}
+
+std::vector<std::string> platform_program_dirs()
+{
+    std::vector<std::string> dirs;
+    std::string exe;
+    OsError ignored;
+    if (platform_executable_path(exe, ignored))
+        dirs.push_back(platform_dir_name(exe));
+    if (const char* path = std::getenv("PATH")) {
+        std::string list = path;
+        size_t start = 0;
+        for (;;) {
+            size_t colon = list.find(':', start);
+            dirs.push_back(list.substr(start, colon - start));
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+    }
+    return dirs;
+}
+
+bool platform_program_candidate(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+CommandInterpreter platform_command_interpreter()
+{
+    return {"/bin/sh", "-c"};
+}
+
+bool platform_start_process(const std::string& file, const std::vector<std::string>& argv, const std::string&,
+                            uint32_t, OsError& error)
+{
+    // A NUL would silently cut a text short.
+    bool has_nul = file.find('\0') != std::string::npos;
+    for (const std::string& a : argv)
+        has_nul = has_nul || a.find('\0') != std::string::npos;
+    if (file.empty() || has_nul) {
+        error = os_error(file.empty() ? ENOENT : EINVAL);
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The launcher ignores SIGPIPE: a started program must not inherit that,
+    // nor any blocked signal. A session of its own keeps it out of the
+    // launcher's terminal job control.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_SETSID
+    flags |= POSIX_SPAWN_SETSID;
+#endif
+    posix_spawnattr_setflags(&attr, flags);
+
+    pid_t pid;
+    // glibc reports a failed exec through the return value, not through the child.
+    int rc = posix_spawn(&pid, file.c_str(), nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        error = os_error(rc);
+        return false;
+    }
+    return true;
+}
+
+OsError platform_not_found_error()
+{
+    return os_error(ENOENT);
+}

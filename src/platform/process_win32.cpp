@@ -1,0 +1,150 @@
+#include "platform/process.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+// UTF-8 inside, UTF-16 only at the system's calls.
+static std::wstring widen(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+static std::string narrow(const wchar_t* w, size_t size)
+{
+    if (size == 0)
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(size), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+static OsError os_error(DWORD code)
+{
+    wchar_t* buf = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf, n) : std::wstring(L"Unknown error");
+    if (buf)
+        LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return OsError{static_cast<int>(code), narrow(text.data(), text.size())};
+}
+
+void platform_init_process()
+{
+    // The CRT's text mode would write CR LF for every LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool platform_windows_program_rules()
+{
+    return true;
+}
+
+// A directory from GetSystemDirectoryW or GetWindowsDirectoryW, or "" when it fails.
+static std::string system_dir(UINT(WINAPI* get)(LPWSTR, UINT))
+{
+    wchar_t buf[MAX_PATH + 1];
+    UINT n = get(buf, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH)
+        return std::string();
+    return narrow(buf, n);
+}
+
+std::vector<std::string> platform_program_dirs()
+{
+    std::vector<std::string> dirs;
+    std::string exe;
+    OsError ignored;
+    dirs.push_back(platform_executable_path(exe, ignored) ? platform_dir_name(exe) : std::string());
+    dirs.push_back(system_dir(GetSystemDirectoryW));
+    dirs.push_back(system_dir(GetWindowsDirectoryW));
+
+    DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (size > 0) {
+        std::wstring path(size, L'\0');
+        DWORD n = GetEnvironmentVariableW(L"PATH", path.data(), size);
+        path.resize(n < size ? n : 0);
+        size_t start = 0;
+        for (;;) {
+            size_t semi = path.find(L';', start);
+            size_t end = semi == std::wstring::npos ? path.size() : semi;
+            dirs.push_back(narrow(path.data() + start, end - start));
+            if (semi == std::wstring::npos)
+                break;
+            start = semi + 1;
+        }
+    }
+    return dirs;
+}
+
+bool platform_program_candidate(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+CommandInterpreter platform_command_interpreter()
+{
+    return {"cmd", "/C"};
+}
+
+static bool usable(HANDLE h)
+{
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+bool platform_start_process(const std::string& file, const std::vector<std::string>&, const std::string& command_line,
+                            uint32_t creation_flags, OsError& error)
+{
+    // A NUL would silently cut a text short.
+    if (file.empty() || file.find('\0') != std::string::npos || command_line.find('\0') != std::string::npos) {
+        error = os_error(file.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::wstring application = widen(file);
+    std::wstring line = widen(command_line);  // CreateProcessW may write into it
+
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (usable(in) || usable(out) || usable(err)) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in;
+        si.hStdOutput = out;
+        si.hStdError = err;
+    }
+    PROCESS_INFORMATION pi;
+    ZeroMemory(&pi, sizeof pi);
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr,
+                        &si, &pi)) {
+        error = os_error(GetLastError());
+        return false;
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return true;
+}
+
+OsError platform_not_found_error()
+{
+    return os_error(ERROR_FILE_NOT_FOUND);
+}
