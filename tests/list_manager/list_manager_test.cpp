@@ -213,7 +213,10 @@ TEST(EntryLists, ToolAvailabilityAsksTheFileSystemWithThePathAsConfigured)
         {"a file used as a directory", file + "/inner", false},
         {"placeholder kept literally, file has it", placeholder, true},
         {"placeholder kept literally, file has a blank", tmp.at("c%space%d.exe"), false},
+#ifndef _WIN32
+        // Windows itself drops trailing blanks from a path; elsewhere they count.
         {"trailing blank not trimmed", file + " ", false},
+#endif
     };
 
     Config config;
