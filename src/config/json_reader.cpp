@@ -45,8 +45,14 @@ bool json_valid_utf8(std::string_view text)
     while (s < e) {
         // Configuration files are mostly ASCII: skip it in blocks.
 #if defined(__SSE2__)
-        while (e - s >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))) == 0)
+        while (e - s >= 16) {
+            int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+            if (high) {
+                s += __builtin_ctz(static_cast<unsigned>(high));
+                break;
+            }
             s += 16;
+        }
 #else
         while (e - s >= 8) {
             uint64_t w;
@@ -392,25 +398,58 @@ bool JsonReader::parse_escape(std::string& out)
     return true;
 }
 
+// What each one-letter escape stands for; 0 for the others.
+static constexpr auto simple_escape = [] {
+    struct Table {
+        char v[256] = {};
+        constexpr char operator[](unsigned i) const { return v[i]; }
+    } t;
+    t.v['"'] = '"';
+    t.v['\\'] = '\\';
+    t.v['/'] = '/';
+    t.v['b'] = '\b';
+    t.v['f'] = '\f';
+    t.v['n'] = '\n';
+    t.v['r'] = '\r';
+    t.v['t'] = '\t';
+    return t;
+}();
+
 bool JsonReader::parse_str(std::string& out)
 {
     const char* start = p;
+    p = scan_string(p, end);
+    if (p < end && *p == '"') {
+        out.append(start, p);
+        ++p;
+        return true;
+    }
+    // Escapes: unescape into a reused buffer, so the result is allocated once.
+    std::string& buf = unescaped;
+    buf.clear();
     for (;;) {
-        p = scan_string(p, end);
         if (p == end)
             return fail(JsonCode::EofWhileParsingString);
         char c = *p;
         if (c == '"') {
-            out.append(start, p);
+            buf.append(start, p);
             ++p;
+            out += buf;
             return true;
         }
         if (c == '\\') {
-            out.append(start, p);
+            buf.append(start, p);
             ++p;
-            if (!parse_escape(out))
+            // The one-letter escapes inline; \u and errors in parse_escape.
+            char simple = p < end ? simple_escape[static_cast<unsigned char>(*p)] : 0;
+            if (simple) {
+                buf += simple;
+                ++p;
+            } else if (!parse_escape(buf)) {
                 return false;
+            }
             start = p;
+            p = scan_string(p, end);
             continue;
         }
         ++p;

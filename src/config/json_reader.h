@@ -75,7 +75,8 @@ struct JsonReader {
     const char* p = nullptr;
     const char* end = nullptr;
     JsonError* err = nullptr;
-    std::string scratch;  // unescaped keys
+    std::string scratch;    // unescaped keys
+    std::string unescaped;  // strings with escapes, before they are stored
     std::string stack;    // open brackets while skipping a value
 
     JsonReader(std::string_view text, JsonError& e)

@@ -15,22 +15,22 @@ namespace {
 
 struct RecordInfo {
     const char* name;
-    const char* const* fields;  // declared order
+    const std::string_view* fields;  // declared order
     unsigned count;
     unsigned required;  // bit i: field i has no default
 };
 
-const char* const config_fields[] = {"run_items", "settings"};
-const char* const run_items_fields[] = {"tools", "games", "workspaces"};
-const char* const tool_fields[] = {"name", "validate_path", "cmd"};
-const char* const game_fields[] = {"name", "steam_appid", "path"};
-const char* const workspace_fields[] = {"name", "cmds"};
-const char* const settings_fields[] = {"visuals", "paths"};
-const char* const visuals_fields[] = {"colors", "sizes"};
-const char* const colors_fields[] = {"background", "text", "selected", "available", "missing"};
-const char* const sizes_fields[] = {"window_width",   "window_height", "heading_font_size",
+const std::string_view config_fields[] = {"run_items", "settings"};
+const std::string_view run_items_fields[] = {"tools", "games", "workspaces"};
+const std::string_view tool_fields[] = {"name", "validate_path", "cmd"};
+const std::string_view game_fields[] = {"name", "steam_appid", "path"};
+const std::string_view workspace_fields[] = {"name", "cmds"};
+const std::string_view settings_fields[] = {"visuals", "paths"};
+const std::string_view visuals_fields[] = {"colors", "sizes"};
+const std::string_view colors_fields[] = {"background", "text", "selected", "available", "missing"};
+const std::string_view sizes_fields[] = {"window_width",   "window_height", "heading_font_size",
                                     "item_font_size", "spacing",       "padding"};
-const char* const paths_fields[] = {"steam"};
+const std::string_view paths_fields[] = {"steam"};
 
 const RecordInfo config_info{"Config", config_fields, 2, 0x3};
 const RecordInfo run_items_info{"RunItems", run_items_fields, 3, 0x3};
@@ -45,12 +45,9 @@ const RecordInfo paths_info{"Paths", paths_fields, 1, 0x1};
 
 int field_index(const RecordInfo& info, std::string_view key)
 {
-    for (unsigned i = 0; i < info.count; ++i) {
-        const char* f = info.fields[i];
-        size_t n = std::strlen(f);
-        if (key.size() == n && std::memcmp(key.data(), f, n) == 0)
+    for (unsigned i = 0; i < info.count; ++i)
+        if (info.fields[i] == key)
             return static_cast<int>(i);
-    }
     return -1;
 }
 
@@ -302,7 +299,7 @@ struct Mapper {
                 // whitespace that follows the key.
                 if (r.skip_ws() == '}')
                     ++r.p;
-                return r.fail_custom(std::string("duplicate field `") + info.fields[i] + "`");
+                return r.fail_custom("duplicate field `" + std::string(info.fields[i]) + "`");
             }
             seen |= bit;
             if (!colon() || !field(rec, static_cast<unsigned>(i)))
@@ -312,7 +309,7 @@ struct Mapper {
         unsigned missing = info.required & ~seen;
         for (unsigned i = 0; i < info.count; ++i)
             if (missing & (1u << i))
-                return r.fail_custom(std::string("missing field `") + info.fields[i] + "`");
+                return r.fail_custom("missing field `" + std::string(info.fields[i]) + "`");
         return true;
     }
 
