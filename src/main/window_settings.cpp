@@ -10,14 +10,16 @@ WindowSettings launcher_window_settings(const Sizes& sizes)
     return settings;
 }
 
-int window_units(float points, float units_per_point)
+int window_units(float points, float units_per_point, int max_units)
 {
+    if (max_units < 1)
+        max_units = 1;
     if (!(units_per_point > 0.0f) || !std::isfinite(units_per_point))
         units_per_point = 1.0f;
     const double units = std::round(static_cast<double>(points) * units_per_point);
     if (!(units >= 1.0))
         return 1;  // NaN, zero, negative
-    if (units > 16384.0)
-        return 16384;
+    if (units > static_cast<double>(max_units))
+        return max_units;
     return static_cast<int>(units);
 }

@@ -20,5 +20,6 @@ struct WindowSettings {
 WindowSettings launcher_window_settings(const Sizes& sizes);
 
 // A size in points as whole screen units for the window system: finite,
-// at least 1 and at most 16384, whatever was configured.
-int window_units(float points, float units_per_point);
+// at least 1 and at most max_units (the shell passes the largest monitor's
+// size), whatever was configured.
+int window_units(float points, float units_per_point, int max_units = 16384);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "platform/platform.h"
 #include "screens/glyph_raster.h"
 #include "screens/screens.h"
@@ -32,6 +33,7 @@ struct PictureGlyph {
 // The fonts of one atlas. The font bytes and glyph ranges must live as long
 // as the atlas may rebuild from them.
 struct FontSet {
+    ImGuiContext* context = nullptr;
     ImFontAtlas* atlas = nullptr;
     ImFont* body = nullptr;
     std::vector<StrongFont> strong;
@@ -45,6 +47,18 @@ FontSet& font_set()
 {
     static FontSet set;
     return set;
+}
+
+// Fonts of the current context only; a later context may reuse the addresses.
+bool fonts_loaded(const FontSet& set)
+{
+    return set.context != nullptr && set.context == ImGui::GetCurrentContext() && set.atlas == ImGui::GetIO().Fonts;
+}
+
+void forget_fonts(ImGuiContext* context, ImGuiContextHook*)
+{
+    if (font_set().context == context)
+        font_set() = FontSet{};
 }
 
 // One code point from UTF-8; malformed bytes give U+FFFD and advance by one.
@@ -268,7 +282,12 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
         pixel_scale = 1.0f;
     FontSet& set = font_set();
     set = FontSet{};
+    set.context = ImGui::GetCurrentContext();
     set.atlas = ImGui::GetIO().Fonts;
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = forget_fonts;
+    ImGui::AddContextHook(set.context, &hook);
     set.atlas->Clear();
     set.pixel_scale = pixel_scale;
 
@@ -342,7 +361,7 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
 std::string drawable_text(std::string_view utf8)
 {
     const FontSet& set = font_set();
-    const bool mapped = set.atlas != nullptr && set.atlas == ImGui::GetIO().Fonts;
+    const bool mapped = fonts_loaded(set);
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -364,7 +383,7 @@ LabelFont label_font(float size, bool strong)
 {
     const FontSet& set = font_set();
     ImFont* font = ImGui::GetFont();
-    if (set.atlas != nullptr && set.atlas == ImGui::GetIO().Fonts) {
+    if (fonts_loaded(set)) {
         font = set.body;
         if (strong && !set.strong.empty()) {
             const float pixels = raster_pixels(size, set.pixel_scale);

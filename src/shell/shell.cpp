@@ -136,12 +136,29 @@ GLFWmonitor* main_monitor()
     return count > 0 ? monitors[0] : nullptr;
 }
 
-GLFWwindow* create_window(const WindowSettings& settings, float& scale)
+// No window larger than the largest monitor: a huge framebuffer only costs
+// memory and time, and window managers treat such windows oddly.
+void largest_monitor(int& width, int& height)
+{
+    width = height = 0;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+            width = mode->width > width ? mode->width : width;
+            height = mode->height > height ? mode->height : height;
+        }
+    }
+    if (width <= 0 || height <= 0)
+        width = height = 16384;
+}
+
+GLFWwindow* create_window(const WindowSettings& settings, float& scale, int max_width, int max_height)
 {
     GLFWmonitor* monitor = main_monitor();
     scale = units_per_point(monitor, nullptr);
-    const int width = window_units(settings.width, scale);
-    const int height = window_units(settings.height, scale);
+    const int width = window_units(settings.width, scale, max_width);
+    const int height = window_units(settings.height, scale, max_height);
 
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -211,7 +228,9 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         return {false, last_error("the window system could not be initialised")};
 
     float scale = 1.0f;
-    GLFWwindow* window = create_window(settings, scale);
+    int max_width = 0, max_height = 0;
+    largest_monitor(max_width, max_height);
+    GLFWwindow* window = create_window(settings, scale, max_width, max_height);
     if (!window) {
         ShellResult result{false, last_error("the window could not be created")};
         glfwTerminate();
@@ -286,8 +305,8 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         pending.releases.clear();
 
         if (commands.resize) {
-            const int w = window_units(commands.width, scale);
-            const int h = window_units(commands.height, scale);
+            const int w = window_units(commands.width, scale, max_width);
+            const int h = window_units(commands.height, scale, max_height);
             if (w != requested_width || h != requested_height) {
                 glfwSetWindowSize(window, w, h);
                 requested_width = w;

@@ -1,0 +1,577 @@
+// The menu, the list screens, the theme and the fonts, driven headless.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "imgui_internal.h"
+#include "screens/fonts.h"
+#include "screens/gui_harness.h"
+#include "screens/label.h"
+#include "screens/screens.h"
+#include "screens/theme.h"
+
+namespace {
+
+constexpr Color text_colour{200, 200, 200}, selected_colour{255, 200, 0}, available_colour{0, 200, 0},
+    missing_colour{200, 0, 0}, background_colour{0, 0, 0};
+
+Visuals visuals()
+{
+    Visuals v;
+    v.colors = {background_colour, text_colour, selected_colour, available_colour, missing_colour};
+    v.sizes = {400, 100, 24, 20, 10, 10};
+    return v;
+}
+
+// Draws one screen inside the central panel, as the frame cycle does, and
+// records the labels and commands.
+struct ScreenRun {
+    Gui gui;
+    RecordingWindow window;
+    RecordingLauncher launcher;
+    LauncherApp app;
+    std::vector<DrawnLabel> labels;
+
+    ScreenRun() { observe_labels(&labels); }
+    ~ScreenRun() { observe_labels(nullptr); }
+
+    void menu(const FrameInput& input)
+    {
+        labels.clear();
+        Frame frame{input, &window, &launcher};
+        gui.frame(input, [&] {
+            begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+            draw_menu(frame, app, menu_style(visuals()));
+            end_central_panel();
+        });
+    }
+
+    void list(const FrameInput& input, const ListRows& rows, ViewMode mode)
+    {
+        labels.clear();
+        Frame frame{input, &window, &launcher};
+        gui.frame(input, [&] {
+            begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+            draw_list_screen(frame, app, rows, list_style(visuals(), mode));
+            end_central_panel();
+        });
+    }
+
+    // The labels drawn at the configured item size, i.e. the rows or entries.
+    std::vector<DrawnLabel> items() const
+    {
+        std::vector<DrawnLabel> out;
+        for (const DrawnLabel& label : labels)
+            if (label.strong && label.size == visuals().sizes.item_font_size)
+                out.push_back(label);
+        return out;
+    }
+};
+
+std::vector<ToolItem> tools(std::initializer_list<std::pair<const char*, bool>> rows)
+{
+    std::vector<ToolItem> out;
+    for (const auto& [name, available] : rows)
+        out.push_back({{name, "/p", std::string("cmd ") + name}, available});
+    return out;
+}
+
+const std::string clipboard = "\U0001F4CB", gamepad = "\U0001F3AE", hammer = "\U0001F6E0", folder = "\U0001F4C1";
+
+}  // namespace
+
+// ---- Menu -------------------------------------------------------------------
+
+TEST(Menu, DrawsHeadingAndCategoriesInMenuOrderWithTheHighlight)
+{
+    ScreenRun run;
+    run.app.selected_index = 2;
+    run.menu({});
+    ASSERT_EQ(run.labels.size(), 5u);
+    EXPECT_EQ(run.labels[0].text, "ZYL_RUN");
+    EXPECT_EQ(run.labels[0].size, 24.0f);
+    EXPECT_TRUE(run.labels[0].strong);
+    EXPECT_EQ(run.labels[0].colour, opaque(text_colour));
+    const std::vector<std::string> expected{clipboard + " All", gamepad + " Games", hammer + " Tools",
+                                            folder + " Workspaces"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(run.labels[i + 1].text, expected[i]);
+        EXPECT_EQ(run.labels[i + 1].size, 20.0f);
+        EXPECT_TRUE(run.labels[i + 1].strong);
+        EXPECT_EQ(run.labels[i + 1].colour, opaque(i == 2 ? selected_colour : text_colour)) << i;
+    }
+}
+
+TEST(Menu, EnterOpensTheCategoryOfTheHighlightedEntry)
+{
+    const struct {
+        size_t index;
+        ViewMode mode;
+        int number;
+    } cases[] = {{0, ViewMode::All, 1}, {1, ViewMode::Games, 3}, {2, ViewMode::Tools, 2}, {3, ViewMode::Workspaces, 4}};
+    for (const auto& c : cases) {
+        ScreenRun run;
+        run.app.selected_index = c.index;
+        run.app.search_text = "old";
+        run.menu(keys(false, false, true, false));
+        EXPECT_EQ(run.app.view_mode, c.mode) << c.index;
+        EXPECT_EQ(static_cast<int>(run.app.view_mode), c.number);
+        EXPECT_EQ(run.app.search_text, "");
+        EXPECT_EQ(run.app.selected_index, 0u);
+    }
+}
+
+TEST(Menu, ArrowsWrapAroundAndDownComesBeforeUp)
+{
+    const struct {
+        size_t from;
+        bool up, down;
+        size_t to;
+    } cases[] = {
+        {0, false, true, 1}, {3, false, true, 0}, {0, true, false, 3}, {2, true, false, 1},
+        {3, true, true, 3},  // down wraps to 0, then up wraps back to 3
+        {0, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        ScreenRun run;
+        run.app.selected_index = c.from;
+        run.menu(keys(c.up, c.down, false, false));
+        EXPECT_EQ(run.app.selected_index, c.to) << c.from << " up " << c.up << " down " << c.down;
+        EXPECT_EQ(run.app.view_mode, ViewMode::Menu);
+    }
+}
+
+TEST(Menu, HighlightMoveShowsFromTheNextFrame)
+{
+    ScreenRun run;
+    run.menu(keys(false, true, false, false));
+    EXPECT_EQ(run.labels[1].colour, opaque(selected_colour));  // drawn before the key
+    run.menu({});
+    EXPECT_EQ(run.labels[1].colour, opaque(text_colour));
+    EXPECT_EQ(run.labels[2].colour, opaque(selected_colour));
+}
+
+TEST(Menu, FirstNonEmptyTextEventOpensAllAndBeatsEnter)
+{
+    ScreenRun run;
+    run.app.selected_index = 1;
+    FrameInput input = typed({"", "x", "y"});
+    input.enter = true;
+    run.menu(input);
+    EXPECT_EQ(run.app.view_mode, ViewMode::All);
+    EXPECT_EQ(run.app.search_text, "x");
+    EXPECT_EQ(run.app.selected_index, 0u);
+}
+
+TEST(Menu, EmptyTextEventsChangeNothing)
+{
+    ScreenRun run;
+    run.menu(typed({"", ""}));
+    EXPECT_EQ(run.app.view_mode, ViewMode::Menu);
+    EXPECT_EQ(run.app.search_text, "");
+}
+
+// ---- List screens -----------------------------------------------------------
+
+TEST(ListScreen, SearchRowIsABodyPromptInTheTextColour)
+{
+    ScreenRun run;
+    run.list({}, tools({{"A", true}}), ViewMode::Tools);
+    ASSERT_FALSE(run.labels.empty());
+    EXPECT_EQ(run.labels[0].text, "> ");
+    EXPECT_FALSE(run.labels[0].strong);
+    EXPECT_EQ(run.labels[0].colour, opaque(text_colour));
+}
+
+TEST(ListScreen, ArrowsWrapAroundTheRows)
+{
+    const struct {
+        size_t rows, from;
+        bool up, down;
+        size_t to;
+    } cases[] = {
+        {3, 0, false, true, 1}, {3, 2, false, true, 0}, {3, 0, true, false, 2}, {3, 1, true, false, 0},
+        {1, 0, false, true, 0}, {1, 0, true, false, 0}, {3, 2, true, true, 2},
+    };
+    for (const auto& c : cases) {
+        ScreenRun run;
+        std::vector<ToolItem> rows;
+        for (size_t i = 0; i < c.rows; ++i)
+            rows.push_back({{"T" + std::to_string(i), "", ""}, true});
+        run.app.selected_index = c.from;
+        run.list(keys(c.up, c.down, false, false), rows, ViewMode::Tools);
+        EXPECT_EQ(run.app.selected_index, c.to) << c.rows << " rows from " << c.from;
+    }
+}
+
+TEST(ListScreen, RowColoursFollowAvailabilityExceptOnWorkspaces)
+{
+    ScreenRun run;
+    run.app.selected_index = 1;
+    run.list({}, tools({{"here", true}, {"chosen", false}, {"gone", false}}), ViewMode::Tools);
+    auto rows = run.items();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].colour, opaque(available_colour));
+    EXPECT_EQ(rows[1].colour, opaque(selected_colour));
+    EXPECT_EQ(rows[2].colour, opaque(missing_colour));
+
+    // Workspace rows never look missing, whatever their flag says.
+    std::vector<WorkspaceItem> workspaces{{{"W0", {}}, false}, {{"W1", {}}, false}, {{"W2", {}}, true}};
+    run.app.selected_index = 2;
+    run.list({}, workspaces, ViewMode::Workspaces);
+    rows = run.items();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].colour, opaque(available_colour));
+    EXPECT_EQ(rows[1].colour, opaque(available_colour));
+    EXPECT_EQ(rows[2].colour, opaque(selected_colour));
+    for (const DrawnLabel& row : rows)
+        EXPECT_TRUE(row.strong);
+}
+
+TEST(ListScreen, AllRowsCarryTheKindPrefixAndFlag)
+{
+    std::vector<ListItem> rows(3);
+    rows[0].kind = ListItem::Kind::Tool;
+    rows[0].tool = {{"T1", "", ""}, false};
+    rows[1].kind = ListItem::Kind::Game;
+    rows[1].game = {{"G1", std::nullopt, std::nullopt}, true};
+    rows[2].kind = ListItem::Kind::Workspace;
+    rows[2].workspace = {{"W1", {}}, true};
+    ScreenRun run;
+    run.app.selected_index = 2;
+    run.list({}, rows, ViewMode::All);
+    const auto drawn = run.items();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].text, hammer + " T1");
+    EXPECT_EQ(drawn[0].colour, opaque(missing_colour));
+    EXPECT_EQ(drawn[1].text, gamepad + " G1");
+    EXPECT_EQ(drawn[1].colour, opaque(available_colour));
+    EXPECT_EQ(drawn[2].text, folder + " W1");
+    EXPECT_EQ(drawn[2].colour, opaque(selected_colour));
+}
+
+TEST(ListScreen, EnterLaunchesTheSelectedRowThenCloses)
+{
+    std::vector<ListItem> all(3);
+    all[0].kind = ListItem::Kind::Tool;
+    all[0].tool = {{"T1", "", ""}, false};
+    all[1].kind = ListItem::Kind::Game;
+    all[1].game = {{"G1", std::string("620"), std::nullopt}, true};
+    all[2].kind = ListItem::Kind::Workspace;
+    all[2].workspace = {{"W1", {"a", "b"}}, true};
+    const std::vector<GameItem> games{{{"G0", std::nullopt, std::string("/x")}, false}, {{"G9", std::nullopt, std::nullopt}, false}};
+
+    const struct {
+        ListRows rows;
+        ViewMode mode;
+        size_t index;
+        std::string call;
+    } cases[] = {
+        {all, ViewMode::All, 0, "tool T1"},  // started although missing
+        {all, ViewMode::All, 1, "game /steam G1"},
+        {all, ViewMode::All, 2, "workspace W1"},
+        {games, ViewMode::Games, 1, "game /steam G9"},
+        {tools({{"A", true}, {"B", true}}), ViewMode::Tools, 1, "tool B"},
+        {std::vector<WorkspaceItem>{{{"W", {}}, true}}, ViewMode::Workspaces, 0, "workspace W"},
+    };
+    for (const auto& c : cases) {
+        ScreenRun run;
+        run.app.config.settings.paths.steam = "/steam";
+        run.app.selected_index = c.index;
+        run.list(keys(false, false, true, false), c.rows, c.mode);
+        EXPECT_EQ(run.launcher.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(run.window.closes, 1) << c.call;
+    }
+}
+
+TEST(ListScreen, EnterWithoutARowDoesNothing)
+{
+    ScreenRun run;
+    run.list(keys(false, false, true, false), std::vector<ToolItem>{}, ViewMode::Tools);
+    run.app.selected_index = 5;  // not below the row count
+    run.list(keys(false, false, true, false), tools({{"A", true}}), ViewMode::Tools);
+    EXPECT_TRUE(run.launcher.calls.empty());
+    EXPECT_EQ(run.window.closes, 0);
+}
+
+TEST(ListScreen, ArrowsMoveBeforeEnterLaunches)
+{
+    ScreenRun run;
+    FrameInput input = keys(false, true, true, false);
+    run.list(input, tools({{"A", true}, {"B", true}}), ViewMode::Tools);
+    EXPECT_EQ(run.launcher.calls, std::vector<std::string>{"tool B"});
+}
+
+TEST(ListScreen, ClicksOnRowsDoNothing)
+{
+    ScreenRun run;
+    const auto rows = tools({{"A", true}, {"B", true}, {"C", true}});
+    run.list({}, rows, ViewMode::Tools);
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = 0; y < 300; y += 7) {  // press and release over every row
+        io.MousePos = ImVec2(40, y);
+        io.MouseDown[0] = true;
+        run.list({}, rows, ViewMode::Tools);
+        io.MouseDown[0] = false;
+        run.list({}, rows, ViewMode::Tools);
+    }
+    EXPECT_EQ(run.app.selected_index, 0u);
+    EXPECT_TRUE(run.launcher.calls.empty());
+}
+
+// The search field: what is typed on the menu is kept and typing goes on
+// after it, although the field only becomes active a frame later and Dear
+// ImGui selects everything when it activates a field by code.
+TEST(SearchField, TypingContinuesAfterTheMenuText)
+{
+    ScreenRun run;
+    run.app.search_text = "d";
+    const auto rows = tools({{"Docs", true}});
+    run.list(typed({"o"}), rows, ViewMode::All);
+    run.list(typed({"c"}), rows, ViewMode::All);
+    run.list({}, rows, ViewMode::All);
+    run.list(typed({"s"}), rows, ViewMode::All);
+    EXPECT_EQ(run.app.search_text, "docs");
+}
+
+TEST(SearchField, BackspaceAndLongTextEditTheSearch)
+{
+    ScreenRun run;
+    const auto rows = tools({{"A", true}});
+    run.list({}, rows, ViewMode::Tools);
+    run.list({}, rows, ViewMode::Tools);
+    const std::string long_text(300, 'k');  // beyond any initial buffer
+    run.list(typed({long_text}), rows, ViewMode::Tools);
+    run.list(typed({"\xC3\xA4"}), rows, ViewMode::Tools);  // a two-byte character
+    EXPECT_EQ(run.app.search_text, long_text + "\xC3\xA4");
+    run.gui.frame({}, [&] {
+        Frame frame{{}, &run.window, &run.launcher};
+        begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+        draw_list_screen(frame, run.app, rows, list_style(visuals(), ViewMode::Tools));
+        end_central_panel();
+    }, {key_backspace});
+    EXPECT_EQ(run.app.search_text, long_text);
+}
+
+TEST(SearchField, EnterInTheFieldStillLaunches)
+{
+    ScreenRun run;
+    const auto rows = tools({{"A", true}});
+    run.list({}, rows, ViewMode::Tools);
+    run.list({}, rows, ViewMode::Tools);
+    FrameInput input = keys(false, false, true, false);
+    Frame frame{input, &run.window, &run.launcher};
+    run.gui.frame(input, [&] {
+        begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+        draw_list_screen(frame, run.app, rows, list_style(visuals(), ViewMode::Tools));
+        end_central_panel();
+    }, {key_enter});
+    EXPECT_EQ(run.launcher.calls, std::vector<std::string>{"tool A"});
+    EXPECT_EQ(run.window.closes, 1);
+}
+
+// ---- Theme ------------------------------------------------------------------
+
+TEST(Theme, BackgroundsAreTransparentAndStrokesAsListed)
+{
+    ImGuiStyle style;
+    build_theme(style);
+    for (ImGuiCol slot : {ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered,
+                          ImGuiCol_FrameBgActive, ImGuiCol_TableRowBgAlt})
+        EXPECT_EQ(style.Colors[slot].w, 0.0f) << slot;
+    const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    EXPECT_EQ(byte(style.Colors[ImGuiCol_Separator].x), 60);
+    EXPECT_EQ(byte(style.Colors[ImGuiCol_Separator].w), 255);
+    EXPECT_EQ(byte(style.Colors[ImGuiCol_TextSelectedBg].y), 92);
+    EXPECT_EQ(byte(style.Colors[ImGuiCol_TextSelectedBg].z), 128);
+    EXPECT_EQ(style.WindowRounding, 6.0f);
+    EXPECT_EQ(style.PopupRounding, 6.0f);
+    EXPECT_EQ(style.FrameRounding, 2.0f);
+    EXPECT_EQ(style.WindowBorderSize, 1.0f);
+}
+
+TEST(Theme, PanelFrameIsOpaqueWithMarginsFromTheConfiguration)
+{
+    Colors colors{{0, 0, 0}, {1, 2, 3}, {}, {}, {}};
+    Sizes sizes{400, 100, 24, 20, 10, 7};
+    const PanelFrame frame = panel_frame(colors, sizes);
+    EXPECT_EQ(frame.fill, IM_COL32(0, 0, 0, 255));  // black, never see-through
+    EXPECT_EQ(frame.stroke, IM_COL32(1, 2, 3, 255));
+    EXPECT_EQ(frame.stroke_width, 1.0f);
+    EXPECT_EQ(frame.inner_margin, 7.0f);
+    EXPECT_EQ(frame.outer_margin, 1.0f);
+    EXPECT_EQ(frame.corner_radius, 0.0f);
+}
+
+TEST(Theme, CentralPanelCoversTheWindowInsideTheOuterMargin)
+{
+    Gui gui(300, 200);
+    ImVec2 pos, size, content;
+    gui.frame({}, [&] {
+        begin_central_panel(panel_frame(visuals().colors, {300, 100, 24, 20, 10, 0}));
+        pos = ImGui::GetWindowPos();
+        size = ImGui::GetWindowSize();
+        content = ImGui::GetCursorScreenPos();
+        end_central_panel();
+    });
+    EXPECT_EQ(pos.x, 1.0f);
+    EXPECT_EQ(pos.y, 1.0f);
+    EXPECT_EQ(size.x, 298.0f);
+    EXPECT_EQ(size.y, 198.0f);
+    EXPECT_EQ(content.x, 2.0f);  // padding 0: right inside the 1-point border
+    EXPECT_EQ(content.y, 2.0f);
+}
+
+TEST(Theme, PanelFillAndLabelColourReachTheVertices)
+{
+    Gui gui;
+    gui.frame({}, [&] {
+        begin_central_panel(panel_frame({{10, 20, 30}, {40, 50, 60}, {}, {}, {}}, visuals().sizes));
+        strong_label("Hello", IM_COL32(70, 80, 90, 255), 20);
+        end_central_panel();
+    });
+    std::vector<ImU32> seen;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+            seen.push_back(v.col);
+    auto has = [&](ImU32 c) { return std::find(seen.begin(), seen.end(), c) != seen.end(); };
+    EXPECT_TRUE(has(IM_COL32(10, 20, 30, 255)));
+    EXPECT_TRUE(has(IM_COL32(40, 50, 60, 255)));
+    EXPECT_TRUE(has(IM_COL32(70, 80, 90, 255)));
+}
+
+// ---- Fonts ------------------------------------------------------------------
+
+namespace {
+
+bool system_fonts_present()
+{
+    const FontFiles files = system_font_files();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    return fs::exists(files.regular, ec) && fs::exists(files.bold, ec) && !files.symbols.empty()
+        && fs::exists(files.symbols.front(), ec);
+}
+
+// A font context: fonts loaded from a configuration, then one frame.
+struct FontRun {
+    ImGuiContext* context;
+    explicit FontRun(const Config& config, const FontFiles& files = system_font_files())
+    {
+        context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1.0f / 60.0f;
+        load_fonts(config, 1.0f, files);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~FontRun() { ImGui::DestroyContext(context); }
+};
+
+Config named(std::vector<std::string> names, Sizes sizes = {400, 100, 30, 18, 8, 8})
+{
+    Config config;
+    for (const std::string& name : names)
+        config.run_items.tools.push_back({name, "", ""});
+    config.settings.visuals.sizes = sizes;
+    return config;
+}
+
+// The code point of the first character of UTF-8 text.
+unsigned int first_code_point(const std::string& s)
+{
+    const unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c < 0x80) return c;
+    if ((c & 0xE0) == 0xC0) return ((c & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+    return ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+}
+
+}  // namespace
+
+TEST(Fonts, PictographsBecomeVisiblePrivateUseGlyphs)
+{
+    if (!system_fonts_present())
+        GTEST_SKIP() << "DejaVu Sans or Symbola not installed";
+    FontRun run(named({"Chess \U0001F642"}));
+    for (const std::string& picture : {clipboard, gamepad, hammer, folder, std::string("\U0001F642")}) {
+        const std::string drawn = drawable_text(picture + " x");
+        ASSERT_EQ(drawn.size(), 5u) << "one three-byte stand-in, then \" x\"";
+        const unsigned int stand_in = first_code_point(drawn);
+        EXPECT_GE(stand_in, 0xE000u);
+        EXPECT_LE(stand_in, 0xF8FFu);
+        const LabelFont font = label_font(18, true);
+        const ImFontGlyph* glyph = font.font->FindGlyphNoFallback(static_cast<ImWchar>(stand_in));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_TRUE(glyph->Visible);
+        EXPECT_GT(glyph->AdvanceX, 5.0f);
+        // Sits on the text's line: the bottom near the baseline, not above the line.
+        EXPECT_GT(glyph->Y1, font.font->Ascent * 0.6f);
+        EXPECT_LT(glyph->Y0, font.font->Ascent);
+    }
+    EXPECT_NE(first_code_point(drawable_text(clipboard)), first_code_point(drawable_text(gamepad)));
+}
+
+TEST(Fonts, ConfiguredCharactersAndTheirCaseVariantsAreInTheAtlas)
+{
+    if (!system_fonts_present())
+        GTEST_SKIP() << "DejaVu Sans not installed";
+    FontRun run(named({"\xC3\x84RGER", "\xD0\x9C\xD0\xB8\xD1\x80"}));  // "ÄRGER", "Мир"
+    ImFont* body = ImGui::GetIO().FontDefault;
+    ImFont* strong = label_font(18, true).font;
+    EXPECT_NE(body, strong);
+    for (ImWchar c : {ImWchar(0xC4), ImWchar(0x41C), ImWchar(0x438)})
+        EXPECT_NE(strong->FindGlyphNoFallback(c), nullptr) << c;
+    // What the user may type into the search field: the other case too.
+    for (ImWchar c : {ImWchar(0xE4), ImWchar(0x43C), ImWchar(0x418), ImWchar('a'), ImWchar('Z')})
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << c;
+    // A character nobody configured stays out, so the atlas stays small.
+    EXPECT_EQ(strong->FindGlyphNoFallback(ImWchar(0x3A9)), nullptr);
+}
+
+TEST(Fonts, LabelsAreDrawnAtTheirConfiguredSizeByScaling)
+{
+    if (!system_fonts_present())
+        GTEST_SKIP() << "DejaVu Sans not installed";
+    FontRun run(named({"x"}, {400, 100, 300, 18, 8, 8}));
+    const struct {
+        float size, shown;
+    } cases[] = {{18, 18}, {300, 300}, {4, 4}, {0, 1}, {-5, 1}, {NAN, 1}, {1e30f, 2048}, {INFINITY, 2048}};
+    for (const auto& c : cases) {
+        const LabelFont font = label_font(c.size, true);
+        EXPECT_GE(font.font->FontSize, 6.0f);
+        EXPECT_LE(font.font->FontSize, 96.0f);
+        EXPECT_FLOAT_EQ(font.font->FontSize * font.font->Scale * font.scale, c.shown) << c.size;
+    }
+}
+
+TEST(Fonts, RasterSizeIsClamped)
+{
+    const struct {
+        float size, scale, pixels;
+    } cases[] = {{18, 1, 18}, {18, 2, 36}, {0, 1, 6}, {-3, 1, 6}, {NAN, 1, 13}, {500, 1, 96}, {1e30f, 1, 96},
+                 {INFINITY, 1, 96}, {18, NAN, 18}, {18, -1, 18}};
+    for (const auto& c : cases)
+        EXPECT_EQ(raster_pixels(c.size, c.scale), c.pixels) << c.size << " x " << c.scale;
+}
+
+TEST(Fonts, MissingFontFilesFallBackToTheBuiltInFont)
+{
+    FontFiles files{"/nonexistent/regular.ttf", "/nonexistent/bold.ttf", {"/nonexistent/symbols.ttf", "/etc/hostname"}};
+    FontRun run(named({"T\U0001F642"}), files);
+    LauncherApp app;
+    RecordingWindow window;
+    Frame frame{{}, &window, nullptr};
+    ImGui::NewFrame();
+    begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+    draw_menu(frame, app, menu_style(visuals()));
+    end_central_panel();
+    ImGui::Render();
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    EXPECT_EQ(label_font(20, true).font, ImGui::GetIO().Fonts->Fonts[0]);
+}
