@@ -1,0 +1,435 @@
+"""Drives the real launcher on a virtual X display.
+
+The display fixture starts Xvfb and a small window manager (openbox), so the
+window's focus and always-on-top state can be read back from its properties.
+Each run copies the launcher and its configuration into a fresh directory,
+starts it from another working directory, and gives access to its window
+(X properties, geometry, pixels) and keyboard (xdotool, through XTEST).
+
+The launcher command is a parameter: on Linux the copied executable itself, for
+the Windows build a prefix such as `wine`, with the copied `zyl_run.exe` after it.
+"""
+
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+WINDOW_TITLE = "zyl_run GUI"
+SCREEN_W, SCREEN_H = 1280, 800
+# Display numbers this suite may use; another suite running at the same time
+# uses other numbers.
+DISPLAYS = range(80, 90)
+SKIP = 77
+
+REQUIRED_TOOLS = ["Xvfb", "xdotool", "xprop", "xwininfo", "import"]
+
+
+def missing_tools(wm="openbox"):
+    tools = REQUIRED_TOOLS + ([wm] if wm and wm != "none" else [])
+    return [t for t in tools if shutil.which(t) is None]
+
+
+class HarnessError(Exception):
+    pass
+
+
+def _poll(what, predicate, timeout, interval=0.02):
+    """Calls predicate until it returns something truthy; returns it, or raises
+    HarnessError naming `what` after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+_started = []  # every process this harness started, so an interrupted run can end them
+
+
+def _spawn(args, **kw):
+    proc = subprocess.Popen(args, start_new_session=True, **kw)
+    _started.append(proc)
+    return proc
+
+
+def stop_all(*_signal_args):
+    """Ends every process still running that this harness started (for a
+    SIGTERM from CTest's timeout: nothing may be left behind)."""
+    for proc in reversed(_started):
+        _stop(proc, grace=1.0)
+    if _signal_args:
+        os._exit(1)
+
+
+def install_signal_handlers():
+    signal.signal(signal.SIGTERM, stop_all)
+    signal.signal(signal.SIGINT, stop_all)
+    signal.signal(signal.SIGHUP, stop_all)
+
+
+def _stop(proc, grace=3.0):
+    """Ends one process we started (and its process group, which is its own)."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(grace)
+
+
+class Display:
+    """Xvfb on a free display number of DISPLAYS, plus a window manager
+    (`openbox`, or `none`). Use as a context manager; both are stopped at exit."""
+
+    def __init__(self, wm="openbox", width=SCREEN_W, height=SCREEN_H, extra_xvfb_args=()):
+        self.wm = wm
+        self.width, self.height = width, height
+        self.extra_xvfb_args = list(extra_xvfb_args)
+        self.xvfb = None
+        self.wm_proc = None
+        self.name = None
+        self.home = None
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env["DISPLAY"] = self.name
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.home:
+            env["HOME"] = self.home
+            env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")
+            env["XDG_CACHE_HOME"] = os.path.join(self.home, ".cache")
+        return env
+
+    def x(self, *args, check=True, timeout=10):
+        """Runs an X client (xdotool, xprop, ...) on this display; returns stdout."""
+        r = subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=timeout)
+        if check and r.returncode != 0:
+            raise HarnessError("%s failed (%d): %s" % (" ".join(args), r.returncode, r.stderr.strip()))
+        return r.stdout
+
+    def _answers(self):
+        r = subprocess.run(["xwininfo", "-root"], env=self.env(), capture_output=True, timeout=5)
+        return r.returncode == 0
+
+    def _start_xvfb(self):
+        for n in DISPLAYS:
+            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+                continue
+            self.name = ":%d" % n
+            self.xvfb = _spawn(
+                ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (self.width, self.height),
+                 "-nolisten", "tcp"] + self.extra_xvfb_args,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end = time.monotonic() + 10
+            while time.monotonic() < end:
+                if self.xvfb.poll() is not None:
+                    break  # lost a race for this number, or it failed: try the next
+                if self._answers():
+                    return
+                time.sleep(0.05)
+            _stop(self.xvfb)
+            self.xvfb = None
+        raise HarnessError("no free X display among :%d..:%d" % (DISPLAYS[0], DISPLAYS[-1]))
+
+    def _wm_ready(self):
+        out = self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id" in out
+
+    def __enter__(self):
+        self.home = tempfile.mkdtemp(prefix="zyl-e2e-home-")
+        try:
+            self._start_xvfb()
+            if self.wm and self.wm != "none":
+                self.wm_proc = _spawn(
+                    [self.wm] + (["--sm-disable"] if self.wm == "openbox" else []),
+                    env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                _poll("the window manager", self._wm_ready, 10)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        _stop(self.wm_proc)
+        _stop(self.xvfb)
+        self.wm_proc = self.xvfb = None
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+        return False
+
+    # --- windows -----------------------------------------------------------------
+
+    def find_windows(self, title=WINDOW_TITLE):
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title), check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, title=WINDOW_TITLE, timeout=15):
+        return _poll("a window titled %r" % title, lambda: self.find_windows(title), timeout)[0]
+
+    def geometry(self, win):
+        """(x, y, width, height) of the window's inner area in root coordinates."""
+        out = self.x("xwininfo", "-id", str(win))
+        g = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("w", "Width"), ("h", "Height")):
+            m = re.search(r"^\s*%s:\s*(-?\d+)" % label, out, re.M)
+            if not m:
+                raise HarnessError("xwininfo gave no %s:\n%s" % (label, out))
+            g[key] = int(m.group(1))
+        return g["x"], g["y"], g["w"], g["h"]
+
+    def prop(self, win, name):
+        return self.x("xprop", "-id", str(win), name, check=False).strip()
+
+    def active_window(self):
+        out = self.x("xdotool", "getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus_window(self):
+        out = self.x("xdotool", "getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    # --- pixels ------------------------------------------------------------------
+
+    def screenshot(self, x=0, y=0, w=None, h=None):
+        """Pixels of the root window as seen on screen: an Image of 8-bit RGB."""
+        w = self.width if w is None else w
+        h = self.height if h is None else h
+        r = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                            "-depth", "8", "ppm:-"], env=self.env(), capture_output=True, timeout=20)
+        if r.returncode != 0:
+            raise HarnessError("import failed: %s" % r.stderr.decode(errors="replace").strip())
+        return Image.from_ppm(r.stdout, x, y)
+
+    # --- keyboard (XTEST: the key goes to the window that has the focus) ---------
+
+    def key(self, *keys, hold=0.05, gap=0.08):
+        """Presses and releases each key with `hold` seconds between down and up:
+        longer than a frame, so a program that polls key state sees it too."""
+        for k in keys:
+            self.x("xdotool", "keydown", k, "sleep", str(hold), "keyup", k)
+            time.sleep(gap)
+
+    def key_quick(self, *keys):
+        """Plain `xdotool key`: press and release within a few milliseconds."""
+        self.x("xdotool", "key", *keys)
+
+    def type(self, text, delay_ms=60):
+        self.x("xdotool", "type", "--delay", str(delay_ms), text, timeout=30 + len(text))
+
+
+class Image:
+    def __init__(self, width, height, data, x0=0, y0=0):
+        self.width, self.height, self.data = width, height, data
+        self.x0, self.y0 = x0, y0  # root coordinates of the top-left pixel
+
+    @classmethod
+    def from_ppm(cls, blob, x0=0, y0=0):
+        # P6 <w> <h> <max> then raw RGB; the header fields are separated by whitespace.
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", blob)
+        if not m or m.group(3) != b"255":
+            raise HarnessError("unexpected image header %r" % blob[:20])
+        w, h = int(m.group(1)), int(m.group(2))
+        data = blob[m.end():]
+        if len(data) < w * h * 3:
+            raise HarnessError("short image: %d bytes for %dx%d" % (len(data), w, h))
+        return cls(w, h, data, x0, y0)
+
+    def at(self, x, y):
+        """RGB at root coordinates (x, y)."""
+        i = ((y - self.y0) * self.width + (x - self.x0)) * 3
+        if not (0 <= x - self.x0 < self.width and 0 <= y - self.y0 < self.height):
+            raise IndexError("pixel %d,%d outside the image" % (x, y))
+        return tuple(self.data[i:i + 3])
+
+
+def close_to(a, b, tolerance=2):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+# --- the launcher's platform: how its configuration names commands ---------------
+
+class PosixTarget:
+    """The Linux build: commands without ".exe" go to /bin/sh -c."""
+    name = "posix"
+    strip_cr = False
+
+    def host_path(self, path):
+        return path
+
+    def marker_cmd(self, path):
+        return "touch %s" % shlex.quote(path)
+
+    def write_script(self, path, body_lines):
+        """An executable script that runs the given shell lines."""
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + "\n".join(body_lines) + "\n")
+        os.chmod(path, 0o755)
+        return path
+
+    def recorder(self, directory, out_file, name="rec.exe"):
+        """A program named like a Windows program file that writes its arguments,
+        one a line, into out_file."""
+        return self.write_script(os.path.join(directory, name),
+                                 ['printf "%%s\\n" "$@" > %s' % shlex.quote(out_file)])
+
+    def marker_script(self, directory, marker, name="game.sh"):
+        return self.write_script(os.path.join(directory, name), [self.marker_cmd(marker)])
+
+
+class WineTarget(PosixTarget):
+    """The Windows build under Wine: commands go to cmd /C, paths are Z:\\..."""
+    name = "windows"
+    strip_cr = True
+
+    def host_path(self, path):
+        return "Z:" + path.replace("/", "\\")
+
+    def marker_cmd(self, path):
+        return 'type nul > "%s"' % self.host_path(path)
+
+    def recorder(self, directory, out_file, name="rec.exe"):
+        return None  # needs a helper program of the Windows build; those cases skip
+
+    def marker_script(self, directory, marker, name="game.bat"):
+        path = os.path.join(directory, os.path.splitext(name)[0] + ".bat")
+        with open(path, "w") as f:
+            f.write("@%s\r\n" % self.marker_cmd(marker))
+        return path
+
+
+# --- one run of the launcher ----------------------------------------------------
+
+class Result:
+    def __init__(self, status, stdout, stderr):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+
+    def __repr__(self):
+        return "status %r\n--- stdout\n%s--- stderr\n%s---" % (self.status, self.stdout, self.stderr)
+
+
+class LauncherRun:
+    """The launcher copied into a fresh directory with a configuration beside it
+    (or none), started from another working directory. Use as a context manager:
+    the process is ended at exit if it still runs."""
+
+    CONFIG_NAME = "config_zyl_run.json"
+
+    def __init__(self, display, exe, runner=(), target=None, config=None, raw_config=None,
+                 cwd_config=None, args=()):
+        self.display = display
+        self.exe = exe
+        self.runner = list(runner)
+        self.target = target or PosixTarget()
+        self.config, self.raw_config, self.cwd_config = config, raw_config, cwd_config
+        self.args = list(args)
+        self.proc = None
+        self.result = None
+        self.root = tempfile.mkdtemp(prefix="zyl-e2e-")
+        self.bin_dir = os.path.join(self.root, "bin")
+        self.cwd = os.path.join(self.root, "cwd")
+        self.work = os.path.join(self.root, "work")  # markers and scripts
+        for d in (self.bin_dir, self.cwd, self.work):
+            os.mkdir(d)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def start(self):
+        exe_copy = os.path.join(self.bin_dir, os.path.basename(self.exe))
+        shutil.copy2(self.exe, exe_copy)
+        if self.config is not None:
+            self.write_config(os.path.join(self.bin_dir, self.CONFIG_NAME), self.config)
+        elif self.raw_config is not None:
+            with open(os.path.join(self.bin_dir, self.CONFIG_NAME), "wb") as f:
+                f.write(self.raw_config)
+        if self.cwd_config is not None:
+            self.write_config(os.path.join(self.cwd, self.CONFIG_NAME), self.cwd_config)
+        self._out = open(os.path.join(self.root, "stdout"), "wb")
+        self._err = open(os.path.join(self.root, "stderr"), "wb")
+        self.proc = _spawn(self.runner + [exe_copy] + self.args, cwd=self.cwd,
+                           env=self.display.env(), stdin=subprocess.DEVNULL,
+                           stdout=self._out, stderr=self._err)
+        return self
+
+    @staticmethod
+    def write_config(path, config):
+        with open(path, "w", encoding="utf-8") as f:
+            if isinstance(config, (bytes, str)):
+                f.write(config if isinstance(config, str) else config.decode())
+            else:
+                json.dump(config, f, ensure_ascii=False, indent=1)
+
+    def _read(self, name):
+        with open(os.path.join(self.root, name), "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        return text.replace("\r\n", "\n") if self.target.strip_cr else text
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait(self, timeout=15):
+        """Waits for the launcher to end; returns a Result. A launcher still running
+        after `timeout` seconds is killed and reported with status None."""
+        try:
+            status = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            _stop(self.proc)
+            status = None
+        self._out.close()
+        self._err.close()
+        self.result = Result(status, self._read("stdout"), self._read("stderr"))
+        return self.result
+
+    def wait_window(self, timeout=15):
+        """The launcher's window once it is mapped. Fails early when the launcher
+        ends before showing one."""
+        def found():
+            if not self.running():
+                raise HarnessError("the launcher ended before its window appeared: %r" % self.wait(0))
+            return self.display.find_windows()
+        return _poll("the launcher's window", found, timeout)[0]
+
+    def wait_pixel(self, win, rel_x, rel_y, rgb, timeout=10):
+        """Waits until the pixel at (rel_x, rel_y) inside the window shows `rgb`:
+        proof that a frame has been drawn. Coordinates below 0 count from the
+        right or bottom edge. Returns the window's geometry at that moment."""
+        state = {}
+
+        def drawn():
+            x, y, w, h = self.display.geometry(win)
+            px = x + (rel_x if rel_x >= 0 else w + rel_x)
+            py = y + (rel_y if rel_y >= 0 else h + rel_y)
+            state["last"] = self.display.screenshot(px, py, 1, 1).at(px, py)
+            return (x, y, w, h) if close_to(state["last"], rgb) else None
+        try:
+            return _poll("the first frame (pixel %r)" % (rgb,), drawn, timeout, 0.05)
+        except HarnessError as e:
+            raise HarnessError("%s; last seen %r" % (e, state.get("last")))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc is not None and self.result is None:
+            self.wait(0)
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False

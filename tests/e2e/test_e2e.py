@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the launcher: the real program on a virtual X display,
+driven by the keyboard, judged by its output, exit status, window and pixels.
+
+usage: test_e2e.py --exe PATH [--runner 'wine'] [--target posix|windows]
+                   [--wm openbox|none] [unittest args, e.g. a class name]
+
+Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
+"""
+
+import argparse
+import copy
+import os
+import shlex
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import close_to  # noqa: E402
+
+OPTIONS = argparse.Namespace(exe=None, runner=[], target=harness.PosixTarget(), wm="openbox")
+
+BACKGROUND = [30, 60, 150]
+TEXT = [240, 200, 40]
+CLEAR_RGB = (9, 9, 9)
+SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
+         "item_font_size": 20, "spacing": 10, "padding": 10}
+
+
+def make_config(tools=(), games=(), workspaces=(), sizes=None, steam="/nonexistent/steam"):
+    return {
+        "run_items": {"tools": list(tools), "games": list(games), "workspaces": list(workspaces)},
+        "settings": {
+            "visuals": {
+                "colors": {"background": BACKGROUND, "text": TEXT, "selected": [255, 80, 80],
+                           "available": [80, 220, 120], "missing": [150, 150, 150]},
+                "sizes": dict(SIZES, **(sizes or {})),
+            },
+            "paths": {"steam": steam},
+        },
+    }
+
+
+def menu_height(sizes, rows=4):
+    s = dict(SIZES, **sizes)
+    return max(rows * (s["item_font_size"] + s["spacing"]) + s["padding"] * 6, s["window_height"])
+
+
+def wait_file(path, timeout=5.0):
+    end = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+class E2E(unittest.TestCase):
+    """One display (Xvfb + window manager) per test class."""
+
+    display = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = harness.Display(wm=OPTIONS.wm).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.display:
+            cls.display.__exit__(None, None, None)
+
+    def setUp(self):
+        # A window left by an earlier case would be found instead of this case's.
+        self.assertEqual(self.display.find_windows(), [], "a launcher window is still open")
+
+    def run_launcher(self, **kw):
+        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target, **kw)
+        self.addCleanup(run.__exit__, None, None, None)
+        return run.start()
+
+    def open_drawn(self, run):
+        """Waits for the window and its first drawn frame (the panel's fill in
+        the top-right corner, where no text goes)."""
+        win = run.wait_window()
+        geometry = run.wait_pixel(win, -8, 8, BACKGROUND)
+        return win, geometry
+
+    def wait_gone(self, timeout=5.0):
+        end = time.monotonic() + timeout
+        while self.display.find_windows() and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.display.find_windows(), [], "the window is still there")
+
+    def finish(self, run, timeout=15):
+        result = run.wait(timeout)
+        self.assertIsNotNone(result.status, "the launcher did not end: %r" % result)
+        return result
+
+
+class Exit(E2E):
+    """Escape on the menu closes the window; the program ends with status 0."""
+
+    def test_escape_on_menu(self):
+        for mode in ("held", "quick"):
+            with self.subTest(keys=mode):
+                run = self.run_launcher(config=make_config(tools=[
+                    {"name": "t", "validate_path": "/", "cmd": "true"}]))
+                self.open_drawn(run)
+                if mode == "held":
+                    self.display.key("Escape")
+                else:
+                    self.display.key_quick("Escape")
+                result = self.finish(run)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual(result.stdout, "", result)
+                self.wait_gone()
+
+    def test_arguments_are_ignored(self):
+        run = self.run_launcher(config=make_config(), args=["--help", "-x", "Tools"])
+        self.open_drawn(run)
+        self.display.key("Escape")
+        result = self.finish(run)
+        self.assertEqual((result.status, result.stdout), (0, ""), result)
+
+
+class Launch(E2E):
+    """Choosing an entry with the keyboard starts it, reports it and closes."""
+
+    def make_run(self):
+        # The run's work directory is known only after it exists, so the
+        # configuration is written in two steps: paths first, then the file.
+        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
+        self.addCleanup(run.__exit__, None, None, None)
+        t = OPTIONS.target
+        p = run.path
+        os.mkdir(p("dir with blank"))
+        recorder = t.recorder(p("dir with blank"), p("tool-args"))
+        steam = t.recorder(run.work, p("steam-args"), name="steam")
+        game_script = t.marker_script(run.work, p("m-gamma"))
+        # The second command keeps its leading blanks in the report line.
+        run.ws_cmds = [t.marker_cmd(p("m-ws1")), "  " + t.marker_cmd(p("m-ws2")), t.marker_cmd(p("m-ws3"))]
+        tools = [{"name": "alpha marker", "validate_path": "/", "cmd": t.marker_cmd(p("m-alpha"))}]
+        if recorder:
+            tools.append({"name": "beta args", "validate_path": "/nonexistent",
+                          "cmd": recorder.replace(" ", "%space%") + ' a "b c"'})
+        games = [{"name": "gamma script", "path": t.host_path(game_script)}]
+        if steam:
+            games.append({"name": "delta steam", "steam_appid": "570", "path": "/nonexistent"})
+        run.config = make_config(
+            tools=tools, games=games,
+            workspaces=[{"name": "epsilon ws", "cmds": run.ws_cmds}],
+            steam=t.host_path(steam) if steam else "/nonexistent/steam")
+        return run
+
+    def read_lines(self, path):
+        with open(path) as f:
+            return f.read().splitlines()
+
+    def launch(self, run, typed, keys, quick=False):
+        run.start()
+        self.open_drawn(run)
+        if typed:
+            self.display.type(typed)
+        if quick:
+            self.display.key_quick(*keys)
+        else:
+            self.display.key(*keys)
+        result = self.finish(run)
+        self.assertEqual(result.status, 0, result)
+        self.wait_gone()
+        return result
+
+    def test_typed_name_then_enter(self):
+        for typed, quick in (("alpha marker", False), ("ALPHA", False), ("alpha", True)):
+            with self.subTest(typed=typed, quick_keys=quick):
+                run = self.make_run()
+                result = self.launch(run, typed, ["Return"], quick)
+                self.assertEqual(result.stdout, "Launching Tool: alpha marker\n", result)
+                self.assertTrue(wait_file(run.path("m-alpha")), "the tool's command did not run")
+
+    def test_keys_through_the_categories(self):
+        def ws_report(run):
+            return "Launching Workspace: epsilon ws\n" + "".join("  Running: %s\n" % c for c in run.ws_cmds)
+
+        cases = [
+            # (what, keys, stdout, files that must appear, {args file: expected lines})
+            ("Games is the second entry; its first row", ["Down", "Return", "Return"],
+             "Launching Game: gamma script\n", ["m-gamma"], {}),
+            ("Steam game: -applaunch and the id", ["Down", "Return", "Down", "Return"],
+             "Launching Game: delta steam\n", [], {"steam-args": ["-applaunch", "570"]}),
+            ("Up on the first game wraps to the last", ["Down", "Return", "Up", "Return"],
+             "Launching Game: delta steam\n", [], {"steam-args": ["-applaunch", "570"]}),
+            ("Tools is the third entry; program file with arguments",
+             ["Down", "Down", "Return", "Down", "Return"],
+             "Launching Tool: beta args\n", [], {"tool-args": ["a", "b c"]}),
+            ("Up on the menu wraps to Workspaces; every command runs", ["Up", "Return", "Return"],
+             ws_report, ["m-ws1", "m-ws2", "m-ws3"], {}),
+            ("Escape on a list goes back to the menu, first entry highlighted",
+             ["Down", "Return", "Escape", "Return", "Return"],
+             "Launching Tool: alpha marker\n", ["m-alpha"], {}),
+            ("All lists tools, then games, then workspaces", ["Return", "Down", "Down", "Down", "Return"],
+             "Launching Game: delta steam\n", [], {"steam-args": ["-applaunch", "570"]}),
+        ]
+        for quick in (False, True):
+            for what, keys, stdout, files, arg_files in cases:
+                with self.subTest(what, quick_keys=quick):
+                    run = self.make_run()
+                    if "beta args" not in str(run.config) and arg_files:
+                        self.skipTest("no argument recorder for target %s" % OPTIONS.target.name)
+                    result = self.launch(run, None, keys, quick)
+                    self.assertEqual(result.stdout, stdout(run) if callable(stdout) else stdout, result)
+                    for f in files:
+                        self.assertTrue(wait_file(run.path(f)), "%s was not created" % f)
+                    for f, lines in arg_files.items():
+                        self.assertTrue(wait_file(run.path(f)), "%s was not written" % f)
+                        time.sleep(0.1)  # the recorder may still be writing
+                        self.assertEqual(self.read_lines(run.path(f)), lines)
+
+
+class ConfigErrors(E2E):
+    """A configuration that cannot be loaded: a report on standard error,
+    a non-zero status, and no window."""
+
+    def check_refused(self, run):
+        seen = []
+        end = time.monotonic() + 10
+        while run.running() and time.monotonic() < end and not seen:
+            seen += self.display.find_windows()
+            time.sleep(0.05)
+        result = run.wait(2)
+        seen += self.display.find_windows()
+        self.assertNotIn(result.status, (0, None), result)
+        self.assertTrue(result.stderr.startswith("Failed to load config: "), result)
+        self.assertGreater(len(result.stderr.strip()), len("Failed to load config:"), result)
+        self.assertEqual(result.stdout, "", result)
+        self.assertEqual(seen, [], "a window appeared")
+
+    def test_refused(self):
+        valid = make_config()
+        cases = [
+            ("missing", None, None),
+            ("missing beside the program, valid in the working directory", None, valid),
+            ("not JSON", b'{"run_items": {"tools": [}', None),
+            ("empty file", b"", None),
+            ("a required field missing", b'{"run_items": {"tools": [], "games": []}}', None),
+            ("byte-order mark", b"\xef\xbb\xbf" + json_bytes(valid), None),
+            ("a colour out of range", json_bytes(with_color(valid, "text", [256, 0, 0])), None),
+        ]
+        for what, raw, cwd_config in cases:
+            with self.subTest(what):
+                run = self.run_launcher(raw_config=raw, cwd_config=cwd_config)
+                self.check_refused(run)
+
+    def test_working_directory_config_ignored(self):
+        # A broken file in the working directory must not stop a good one
+        # beside the program.
+        run = self.run_launcher(config=make_config(), cwd_config='{"broken"')
+        self.open_drawn(run)
+        self.display.key("Escape")
+        result = self.finish(run)
+        self.assertEqual(result.status, 0, result)
+
+
+def json_bytes(obj):
+    import json
+    return json.dumps(obj).encode()
+
+
+def with_color(config, name, value):
+    c = copy.deepcopy(config)
+    c["settings"]["visuals"]["colors"][name] = value
+    return c
+
+
+class Window(E2E):
+    """The window as the window manager and the screen see it."""
+
+    def test_properties_right_after_it_appears(self):
+        run = self.run_launcher(config=make_config())
+        win = run.wait_window()
+        self.assertEqual(self.display.prop(win, "WM_NAME"), 'WM_NAME(STRING) = "zyl_run GUI"')
+        # _MOTIF_WM_HINTS: flags, functions, decorations, ...; flag 2 says the
+        # decorations field counts, and 0 there means none.
+        motif = self.display.prop(win, "_MOTIF_WM_HINTS").split("=")[-1].split(",")
+        self.assertGreaterEqual(len(motif), 3, motif)
+        self.assertTrue(int(motif[0], 16) & 2, motif)
+        self.assertEqual(int(motif[2], 16), 0, motif)
+        self.assertIn("_NET_WM_STATE_ABOVE", self.display.prop(win, "_NET_WM_STATE"))
+        # Focus may follow the map by a moment; it must come without any click.
+        end = time.monotonic() + 2
+        while self.display.focus_window() != win and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.display.focus_window(), win, "the window does not have the keyboard focus")
+        self.assertEqual(self.display.active_window(), win, "the window is not the active window")
+        self.display.key("Escape")
+        self.assertEqual(self.finish(run).status, 0)
+
+    def test_size_and_position(self):
+        cases = [
+            # sizes, rows after Enter on All (None: stay on the menu)
+            ({"window_height": 100}, None),  # the menu's rows make it taller than window_height
+            ({"window_height": 300}, None),  # window_height is the floor
+            ({"window_width": 640, "window_height": 120, "padding": 4}, None),
+            ({"window_height": 200}, 12),    # a long list grows it downwards
+            ({"window_height": 300}, 0),     # an empty list counts one row: window_height wins
+        ]
+        for sizes, rows in cases:
+            with self.subTest(sizes=sizes, rows=rows):
+                s = dict(SIZES, **sizes)
+                tools = [{"name": "tool %02d" % i, "validate_path": "/", "cmd": "true"}
+                         for i in range(rows or 0)]
+                run = self.run_launcher(config=make_config(tools=tools, sizes=sizes))
+                win, _ = self.open_drawn(run)
+                # Centred for the initial size, then the top edge stays put.
+                x0 = (harness.SCREEN_W - s["window_width"]) // 2
+                y0 = (harness.SCREEN_H - s["window_height"]) // 2
+                want = (x0, y0, s["window_width"], menu_height(sizes))
+                self.assertEqual(self.wait_geometry(win, want), want)
+                if rows is not None:
+                    self.display.key("Return")
+                    want = (x0, y0, s["window_width"], menu_height(sizes, max(rows, 1)))
+                    self.assertEqual(self.wait_geometry(win, want), want)
+                    self.display.key("Escape")  # back to the menu: the window shrinks again
+                    want = (x0, y0, s["window_width"], menu_height(sizes))
+                    self.assertEqual(self.wait_geometry(win, want), want)
+                self.display.key("Escape")
+                self.assertEqual(self.finish(run).status, 0)
+                self.wait_gone()
+
+    def wait_geometry(self, win, want, timeout=3.0):
+        end = time.monotonic() + timeout
+        got = self.display.geometry(win)
+        while got != want and time.monotonic() < end:
+            time.sleep(0.05)
+            got = self.display.geometry(win)
+        return got
+
+    def test_panel_pixels(self):
+        for padding in (10, 0):
+            with self.subTest(padding=padding):
+                run = self.run_launcher(config=make_config(sizes={"padding": padding}))
+                win, (x, y, w, h) = self.open_drawn(run)
+                x, y, w, h = self.wait_geometry(win, (x, y, w, menu_height({"padding": padding})))
+                img = self.display.screenshot(x, y, w, h)
+
+                def px(rx, ry):
+                    return img.at(x + (rx if rx >= 0 else w + rx), y + (ry if ry >= 0 else h + ry))
+
+                # The 1-pixel border in the text colour, 1 pixel inside the edge.
+                for where in ((1, h // 2), (-2, h // 2), (w // 2, 1), (w // 2, -2), (1, 1), (-2, -2)):
+                    self.assertTrue(close_to(px(*where), TEXT), "border at %r is %r" % (where, px(*where)))
+                # The fill inside it, away from the text (which is drawn on the left).
+                for where in ((-3, 2), (-3, -3), (-8, h // 2), (-40, -8), (-8, 30)):
+                    self.assertTrue(close_to(px(*where), BACKGROUND), "fill at %r is %r" % (where, px(*where)))
+                # Outside the border only the clear colour shows.
+                for where in ((0, h // 2), (-1, h // 2), (w // 2, 0), (w // 2, -1)):
+                    self.assertTrue(close_to(px(*where), CLEAR_RGB, 3), "margin at %r is %r" % (where, px(*where)))
+                # Some text was drawn on the panel (the heading and the entries).
+                text_like = sum(1 for yy in range(h // 4, h - 4) for xx in range(4, w // 2)
+                                if close_to(px(xx, yy), TEXT, 40))
+                self.assertGreater(text_like, 50, "no text in the text colour on the menu")
+                self.display.key("Escape")
+                self.assertEqual(self.finish(run).status, 0)
+                self.wait_gone()
+
+
+class OddSizes(E2E):
+    """Sizes that make no sense still give a window that Escape closes. Each
+    case gets a display of its own, so a case that overloads the X server
+    cannot spoil the next one."""
+
+    @classmethod
+    def setUpClass(cls):
+        pass
+
+    def setUp(self):
+        pass
+
+    def test_odd_sizes_do_not_crash(self):
+        every = lambda v: {k: v for k in SIZES}  # noqa: E731
+        cases = [
+            ("all 0", every(0)),
+            ("all -5", every(-5)),
+            ("all 1e38", every(1e38)),
+            ("window 0 by 0", {"window_width": 0, "window_height": 0}),
+            ("window -5 by 1e38", {"window_width": -5, "window_height": 1e38}),
+            ("font sizes 0", {"heading_font_size": 0, "item_font_size": 0}),
+            ("font sizes -5 and 1e38", {"heading_font_size": -5, "item_font_size": 1e38}),
+            ("padding and spacing 1e38", {"padding": 1e38, "spacing": 1e38}),
+            ("spacing -1e38 and padding 1e38", {"spacing": -1e38, "padding": 1e38}),
+            ("tiny fractions", every(1e-30)),
+        ]
+        tools = [{"name": "tool", "validate_path": "/", "cmd": "true"}]
+        for what, sizes in cases:
+            with self.subTest(what), harness.Display(wm=OPTIONS.wm) as display:
+                run = harness.LauncherRun(display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target,
+                                          config=make_config(tools=tools, sizes=sizes))
+                self.addCleanup(run.__exit__, None, None, None)
+                run.start()
+                win = run.wait_window()
+                end = time.monotonic() + 3
+                while display.focus_window() != win and time.monotonic() < end:
+                    time.sleep(0.05)
+                time.sleep(0.3)  # a few frames with these sizes
+                if not run.running():
+                    self.fail("the launcher ended on its own: %r" % run.wait(0))
+                # Into a list and back, so a list frame is drawn with these sizes too.
+                display.key("Return")
+                time.sleep(0.3)
+                if not run.running():
+                    self.fail("the launcher ended on its own: %r" % run.wait(0))
+                display.key("Escape", "Escape")
+                result = self.finish(run)
+                self.assertEqual(result.status, 0, result)
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True, help="the launcher's executable (copied for each run)")
+    parser.add_argument("--runner", default="", help="command put before the executable, e.g. 'wine'")
+    parser.add_argument("--target", choices=("posix", "windows"), default="posix")
+    parser.add_argument("--wm", default="openbox", help="window manager, or 'none'")
+    opts, rest = parser.parse_known_args()
+    OPTIONS.exe = os.path.abspath(opts.exe)
+    OPTIONS.runner = shlex.split(opts.runner)
+    OPTIONS.target = harness.WineTarget() if opts.target == "windows" else harness.PosixTarget()
+    OPTIONS.wm = opts.wm
+
+    missing = harness.missing_tools(opts.wm)
+    if missing:
+        print("SKIP: end-to-end tests need %s (Debian: xvfb xdotool x11-utils imagemagick openbox)"
+              % ", ".join(missing))
+        return harness.SKIP
+    if not os.path.isfile(OPTIONS.exe):
+        print("SKIP: no launcher at %s" % OPTIONS.exe)
+        return harness.SKIP
+    harness.install_signal_handlers()
+    prog = unittest.main(module=__name__, argv=[sys.argv[0], "-v"] + rest, exit=False)
+    harness.stop_all()
+    return 0 if prog.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
