@@ -28,32 +28,19 @@ std::string last_error(const char* fallback)
     return glfw_error.empty() ? fallback : glfw_error;
 }
 
-struct HeldRelease {
-    int key, scancode, mods;
+struct KeyEvent {
+    int key, scancode, action, mods;
 };
 
 // Input gathered from GLFW's callbacks between two frames.
 struct PendingInput {
     FrameInput frame;
-    std::vector<int> pressed;            // keys pressed since the last frame
-    std::vector<HeldRelease> releases;   // releases held back until after the frame
+    std::vector<KeyEvent> keys;  // still to be shown to Dear ImGui, in order
 };
 
 PendingInput pending;
 
-bool contains(const std::vector<int>& keys, int key)
-{
-    for (int k : keys)
-        if (k == key)
-            return true;
-    return false;
-}
-
-// Dear ImGui 1.86 polls key state once per frame, so a press and release
-// between two frames would be lost. Presses are latched for the app here, and
-// a release whose press came in the same frame reaches ImGui only after the
-// frame, so the text field sees the key too.
-void on_key(GLFWwindow* window, int key, int scancode, int action, int mods)
+void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 {
     if (action == GLFW_PRESS || action == GLFW_REPEAT) {
         switch (key) {
@@ -64,13 +51,31 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int mods)
         case GLFW_KEY_ESCAPE: pending.frame.escape = true; break;
         default: break;
         }
-        if (action == GLFW_PRESS)
-            pending.pressed.push_back(key);
-    } else if (action == GLFW_RELEASE && key != GLFW_KEY_UNKNOWN && contains(pending.pressed, key)) {
-        pending.releases.push_back({key, scancode, mods});
-        return;
     }
-    ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+    pending.keys.push_back({key, scancode, action, mods});
+}
+
+// Dear ImGui 1.86 polls key state once per frame, so a press and release
+// between two frames would be lost, and so would a release and the next
+// press. The app gets its keys latched above; Dear ImGui (the text field) gets
+// at most one change of each key per frame, the rest waits for later frames.
+void feed_keys(GLFWwindow* window)
+{
+    std::vector<KeyEvent> later;
+    std::vector<int> changed;  // keys that changed, or must wait, in this frame
+    for (const KeyEvent& event : pending.keys) {
+        bool wait = false;
+        for (int key : changed)
+            wait = wait || key == event.key;
+        if (wait) {
+            later.push_back(event);
+            continue;
+        }
+        ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode, event.action, event.mods);
+        if (event.action != GLFW_REPEAT)
+            changed.push_back(event.key);
+    }
+    pending.keys = std::move(later);
 }
 
 void on_char(GLFWwindow* window, unsigned int code_point)
@@ -280,7 +285,7 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         frame.window = &commands;
         frame.launcher = &system_launcher();
         pending.frame = FrameInput{};
-        pending.pressed.clear();
+        feed_keys(window);
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -297,12 +302,6 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
-
-        // ImGui has now seen these keys down for a frame.
-        for (const HeldRelease& r : pending.releases)
-            if (glfwGetKey(window, r.key) != GLFW_PRESS)
-                ImGui_ImplGlfw_KeyCallback(window, r.key, r.scancode, GLFW_RELEASE, r.mods);
-        pending.releases.clear();
 
         if (commands.resize) {
             const int w = window_units(commands.width, scale, max_width);
