@@ -146,6 +146,20 @@ TEST(FrameCycle, SendsTheSizeOfTheCurrentScreenEveryFrame)
         EXPECT_EQ(size.width, 400.0f);
 }
 
+TEST(FrameCycle, TenRowsAskForTheirHeight)
+{
+    Scratch scratch;
+    Config config = sample_config(scratch);
+    config.run_items.tools.clear();
+    for (int i = 0; i < 10; ++i)
+        config.run_items.tools.push_back({"T" + std::to_string(i), scratch.present, "t"});
+    AppRun run(std::move(config));
+    run.app->view_mode = ViewMode::Tools;
+    run.step();
+    EXPECT_EQ(run.last_height(), 360.0f);
+    EXPECT_EQ(run.row_texts().size(), 10u);
+}
+
 TEST(FrameCycle, TallWindowHeightWins)
 {
     Scratch scratch;
