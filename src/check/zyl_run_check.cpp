@@ -5,6 +5,7 @@
 //   exit 2: bad usage (on standard error)
 // Without FILE it reads config_zyl_run.json next to its own executable.
 #include "config/config.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@ static void put_line(std::FILE* f, const std::string& s)
 
 int main(int argc, char** argv)
 {
+    platform_init_process();  // lines end in a single LF on every system
     bool dump = false;
     const char* file = nullptr;
     bool options_done = false;
