@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Start-up and idle cost of the launcher, beside a floor and a reference.
+#
+#   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS]
+#
+# Under one Xvfb (with openbox, black root) it starts, RUNS times each (10 by
+# default), interleaved so load changes hit all three alike:
+#   zyl_run   the launcher, with the repository's example configuration beside it;
+#   floor     floor.c: the same window (same hints, same size) with an OpenGL
+#             context and one frame cleared to the panel colour, nothing else;
+#   rofi      `rofi -dmenu` with two lines of input, for reference only.
+# Start-up is the time from the exec to the first frame on screen: firstframe.c
+# forks and execs the program, finds its window from the root's CreateNotify
+# events and its name, then reads one pixel of it back from the screen every
+# 2 ms (top right inside the window, where no text goes) until it shows the
+# panel colour (zyl_run, floor) or anything but the black root (rofi).
+# Resident memory (VmRSS) is read 1 s after the first frame. Idle CPU is
+# utime+stime over 5 s with the window open and untouched, in one extra run.
+# Bars: start-up <= 1.3 x floor, idle CPU <= 20 % of one core.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+runs="${2:-10}"
+
+for tool in Xvfb cc python3; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+if ! command -v rofi >/dev/null; then
+  echo "Installing rofi (reference only)"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends rofi >/dev/null
+fi
+
+zyl="${1:-}"
+if [ -z "$zyl" ]; then
+  build="$repo/build/bench-startup"
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" --target zyl_run >/dev/null
+  zyl="$build/src/main/zyl_run"
+fi
+[ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/zyl-startup.XXXXXX)"
+xvfb_pid=""; wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+cc -O2 -Wall -Wextra -o "$work/floor" "$here/floor.c" -lglfw -lGL
+cc -O2 -Wall -Wextra -o "$work/firstframe" "$here/firstframe.c" -lX11
+mkdir "$work/bin"
+cp "$zyl" "$work/bin/zyl_run"
+cp "$repo/config_zyl_run.json" "$work/bin/"
+read -r width height bg < <(python3 - "$work/bin/config_zyl_run.json" <<'PY'
+import json, sys
+c = json.load(open(sys.argv[1]))["settings"]["visuals"]
+print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
+      ",".join(str(v) for v in c["colors"]["background"]))
+PY
+)
+
+# A free display among :80..:89.
+for n in $(seq 80 89); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -br >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then break; fi
+  xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || { echo "no free display among :80..:89" >&2; exit 1; }
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
+
+ff="$work/firstframe"
+measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
+  local name=$1 idle=$2 line
+  case $name in
+    zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run") ;;
+    floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
+    rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 --idle "$idle" -- rofi -dmenu) ;;
+  esac
+  echo "$line" >>"$work/res-$name"
+  sleep 0.3
+}
+
+"$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/bin/zyl_run" >/dev/null  # warm the caches
+for i in $(seq "$runs"); do
+  for p in zyl_run floor rofi; do measure "$p" 0; done
+  printf '.' >&2
+done
+echo >&2
+for p in zyl_run floor rofi; do
+  measure "$p" 5
+  tail -n1 "$work/res-$p" >"$work/res-$p.idle"
+  sed -i '$d' "$work/res-$p"
+done
+
+python3 - "$work" "$runs" <<'PY'
+import statistics, sys, os
+work, runs = sys.argv[1], int(sys.argv[2])
+def rows(path):
+    out = []
+    for line in open(path):
+        out.append({k: float(v) for k, v in (f.split("=") for f in line.split())})
+    return out
+res = {}
+for p in ("zyl_run", "floor", "rofi"):
+    r = rows(os.path.join(work, "res-" + p))
+    idle = rows(os.path.join(work, "res-" + p + ".idle"))[0]
+    res[p] = {
+        "n": len(r),
+        "frame": statistics.median(x["frame_ms"] for x in r),
+        "fmin": min(x["frame_ms"] for x in r), "fmax": max(x["frame_ms"] for x in r),
+        "map": statistics.median(x["map_ms"] for x in r),
+        "rss": statistics.median(x["rss_kb"] for x in r) / 1024,
+        "idle": idle["idle_cpu_pct"],
+    }
+print()
+print("%-8s %4s %16s %18s %16s %10s %14s" % ("program", "runs", "exec->frame ms", "(min..max)",
+      "exec->mapped ms", "RSS MiB", "idle CPU %core"))
+for p, v in res.items():
+    print("%-8s %4d %16.0f %18s %16.0f %10.1f %14.1f" % (p, v["n"], v["frame"],
+          "(%.0f..%.0f)" % (v["fmin"], v["fmax"]), v["map"], v["rss"], v["idle"]))
+ratio = res["zyl_run"]["frame"] / res["floor"]["frame"]
+print()
+print("start-up zyl_run / floor = %.2f  (bar <= 1.30): %s" % (ratio, "PASS" if ratio <= 1.3 else "FAIL"))
+print("idle CPU zyl_run = %.1f %% of a core  (bar <= 20 %%): %s"
+      % (res["zyl_run"]["idle"], "PASS" if res["zyl_run"]["idle"] <= 20 else "FAIL"))
+try:
+    print("load average: %s" % open("/proc/loadavg").read().split()[:3])
+except OSError:
+    pass
+PY
