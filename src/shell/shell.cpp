@@ -306,7 +306,11 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         if (commands.resize) {
             const int w = window_units(commands.width, scale, max_width);
             const int h = window_units(commands.height, scale, max_height);
-            if (w != requested_width || h != requested_height) {
+            // Asked every frame; passed on when it differs from the last
+            // request or from the window as it is (someone resized it).
+            int current_width = 0, current_height = 0;
+            glfwGetWindowSize(window, &current_width, &current_height);
+            if (w != requested_width || h != requested_height || w != current_width || h != current_height) {
                 glfwSetWindowSize(window, w, h);
                 requested_width = w;
                 requested_height = h;
