@@ -23,8 +23,9 @@ import time
 WINDOW_TITLE = "zyl_run GUI"
 SCREEN_W, SCREEN_H = 1280, 800
 # Display numbers this suite may use; another suite running at the same time
-# uses other numbers.
-DISPLAYS = range(80, 90)
+# uses other numbers (ZYL_E2E_DISPLAYS=FIRST-LAST, e.g. the Windows run's 90-95).
+_first, _, _last = os.environ.get("ZYL_E2E_DISPLAYS", "80-89").partition("-")
+DISPLAYS = range(int(_first), int(_last or _first) + 1)
 SKIP = 77
 
 REQUIRED_TOOLS = ["Xvfb", "xdotool", "xprop", "xwininfo", "import"]
@@ -228,9 +229,14 @@ class Display:
             self.x("xdotool", "keydown", k, "sleep", str(hold), "keyup", k)
             time.sleep(gap)
 
-    def key_quick(self, *keys):
-        """Plain `xdotool key`: press and release within a few milliseconds."""
-        self.x("xdotool", "key", *keys)
+    def key_quick(self, *keys, gap=0.1):
+        """Plain `xdotool key`: press and release within a few milliseconds, so
+        both fall into one frame. The keys are sent one at a time: keys of
+        one frame count once each and in the program's own order, whatever
+        order they came in."""
+        for k in keys:
+            self.x("xdotool", "key", k)
+            time.sleep(gap)
 
     def type(self, text, delay_ms=60):
         self.x("xdotool", "type", "--delay", str(delay_ms), text, timeout=30 + len(text))
@@ -298,13 +304,15 @@ class PosixTarget:
 class WineTarget(PosixTarget):
     """The Windows build under Wine: commands go to cmd /C, paths are Z:\\..."""
     name = "windows"
-    strip_cr = True
+    strip_cr = False  # the launcher writes LF alone on Windows too: a CR is a fault
 
     def host_path(self, path):
         return "Z:" + path.replace("/", "\\")
 
     def marker_cmd(self, path):
-        return 'type nul > "%s"' % self.host_path(path)
+        # No quotes: cmd /C gets the command as one argument, its quotes written
+        # as \" (the launcher's quoting), which cmd does not undo.
+        return "type nul > %s" % self.host_path(path)
 
     def recorder(self, directory, out_file, name="rec.exe"):
         return None  # needs a helper program of the Windows build; those cases skip
