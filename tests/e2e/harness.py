@@ -99,8 +99,12 @@ class Display:
     """Xvfb on a free display number of DISPLAYS, plus a window manager
     (`openbox`, or `none`). Use as a context manager; both are stopped at exit."""
 
-    def __init__(self, wm="openbox", width=SCREEN_W, height=SCREEN_H, extra_xvfb_args=()):
+    def __init__(self, wm="openbox", width=SCREEN_W, height=SCREEN_H, extra_xvfb_args=(),
+                 setup=None, teardown=None):
         self.wm = wm
+        # Shell commands run once the display is up and before it is stopped,
+        # with DISPLAY set (e.g. to keep a Wine session for the display).
+        self.setup, self.teardown = setup, teardown
         self.width, self.height = width, height
         self.extra_xvfb_args = list(extra_xvfb_args)
         self.xvfb = None
@@ -162,12 +166,16 @@ class Display:
                     [self.wm] + (["--sm-disable"] if self.wm == "openbox" else []),
                     env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 _poll("the window manager", self._wm_ready, 10)
+            if self.setup:
+                subprocess.run(self.setup, shell=True, env=self.env(), check=True, timeout=120)
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
 
     def __exit__(self, *exc):
+        if self.teardown and self.xvfb is not None:
+            subprocess.run(self.teardown, shell=True, env=self.env(), timeout=60)
         _stop(self.wm_proc)
         _stop(self.xvfb)
         self.wm_proc = self.xvfb = None
@@ -276,7 +284,6 @@ def close_to(a, b, tolerance=2):
 class PosixTarget:
     """The Linux build: commands without ".exe" go to /bin/sh -c."""
     name = "posix"
-    strip_cr = False
 
     def host_path(self, path):
         return path
@@ -302,9 +309,10 @@ class PosixTarget:
 
 
 class WineTarget(PosixTarget):
-    """The Windows build under Wine: commands go to cmd /C, paths are Z:\\..."""
+    """The Windows build under Wine: commands go to cmd /C, paths are Z:\\...
+    Output is compared as it is: the launcher writes LF alone on Windows too,
+    so a CR is a fault."""
     name = "windows"
-    strip_cr = False  # the launcher writes LF alone on Windows too: a CR is a fault
 
     def host_path(self, path):
         return "Z:" + path.replace("/", "\\")
@@ -373,7 +381,12 @@ class LauncherRun:
             self.write_config(os.path.join(self.cwd, self.CONFIG_NAME), self.cwd_config)
         self._out = open(os.path.join(self.root, "stdout"), "wb")
         self._err = open(os.path.join(self.root, "stderr"), "wb")
-        self.proc = _spawn(self.runner + [exe_copy] + self.args, cwd=self.cwd,
+        # The runner may place the executable itself ("{exe}"); else it comes last.
+        if any("{exe}" in a for a in self.runner):
+            command = [a.replace("{exe}", exe_copy) for a in self.runner]
+        else:
+            command = self.runner + [exe_copy]
+        self.proc = _spawn(command + self.args, cwd=self.cwd,
                            env=self.display.env(), stdin=subprocess.DEVNULL,
                            stdout=self._out, stderr=self._err)
         return self
@@ -389,7 +402,7 @@ class LauncherRun:
     def _read(self, name):
         with open(os.path.join(self.root, name), "rb") as f:
             text = f.read().decode("utf-8", errors="replace")
-        return text.replace("\r\n", "\n") if self.target.strip_cr else text
+        return text
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None

@@ -2,8 +2,10 @@
 """End-to-end tests of the launcher: the real program on a virtual X display,
 driven by the keyboard, judged by its output, exit status, window and pixels.
 
-usage: test_e2e.py --exe PATH [--runner 'wine'] [--target posix|windows]
-                   [--wm openbox|none] [unittest args, e.g. a class name]
+usage: test_e2e.py --exe PATH [--runner 'wine' | --runner 'wine explorer /desktop=z,1280x800 {exe}']
+                   [--target posix|windows] [--wm openbox|none]
+                   [--setup CMD] [--teardown CMD]   (per display, e.g. wineserver -p / -k)
+                   [unittest args: a class or Class.test name]
 
 Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 """
@@ -20,7 +22,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import close_to  # noqa: E402
 
-OPTIONS = argparse.Namespace(exe=None, runner=[], target=harness.PosixTarget(), wm="openbox")
+OPTIONS = argparse.Namespace(exe=None, runner=[], target=harness.PosixTarget(), wm="openbox",
+                             setup=None, teardown=None)
+
+
+def new_display():
+    return harness.Display(wm=OPTIONS.wm, setup=OPTIONS.setup, teardown=OPTIONS.teardown)
 
 BACKGROUND = [30, 60, 150]
 TEXT = [240, 200, 40]
@@ -64,7 +71,7 @@ class E2E(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = harness.Display(wm=OPTIONS.wm).__enter__()
+        cls.display = new_display().__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -277,10 +284,22 @@ def with_color(config, name, value):
 class Window(E2E):
     """The window as the window manager and the screen see it."""
 
-    def test_properties_right_after_it_appears(self):
+    def test_title_and_focus(self):
         run = self.run_launcher(config=make_config())
         win = run.wait_window()
         self.assertEqual(self.display.prop(win, "WM_NAME"), 'WM_NAME(STRING) = "zyl_run GUI"')
+        # Focus may follow the map by a moment; it must come without any click.
+        end = time.monotonic() + 2
+        while self.display.focus_window() != win and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.display.focus_window(), win, "the window does not have the keyboard focus")
+        self.assertEqual(self.display.active_window(), win, "the window is not the active window")
+        self.display.key("Escape")
+        self.assertEqual(self.finish(run).status, 0)
+
+    def test_undecorated_and_on_top(self):
+        run = self.run_launcher(config=make_config())
+        win = run.wait_window()
         # _MOTIF_WM_HINTS: flags, functions, decorations, ...; flag 2 says the
         # decorations field counts, and 0 there means none.
         motif = self.display.prop(win, "_MOTIF_WM_HINTS").split("=")[-1].split(",")
@@ -288,12 +307,6 @@ class Window(E2E):
         self.assertTrue(int(motif[0], 16) & 2, motif)
         self.assertEqual(int(motif[2], 16), 0, motif)
         self.assertIn("_NET_WM_STATE_ABOVE", self.display.prop(win, "_NET_WM_STATE"))
-        # Focus may follow the map by a moment; it must come without any click.
-        end = time.monotonic() + 2
-        while self.display.focus_window() != win and time.monotonic() < end:
-            time.sleep(0.05)
-        self.assertEqual(self.display.focus_window(), win, "the window does not have the keyboard focus")
-        self.assertEqual(self.display.active_window(), win, "the window is not the active window")
         self.display.key("Escape")
         self.assertEqual(self.finish(run).status, 0)
 
@@ -394,7 +407,7 @@ class OddSizes(E2E):
         ]
         tools = [{"name": "tool", "validate_path": "/", "cmd": "true"}]
         for what, sizes in cases:
-            with self.subTest(what), harness.Display(wm=OPTIONS.wm) as display:
+            with self.subTest(what), new_display() as display:
                 run = harness.LauncherRun(display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target,
                                           config=make_config(tools=tools, sizes=sizes))
                 self.addCleanup(run.__exit__, None, None, None)
@@ -422,11 +435,14 @@ def main():
     parser.add_argument("--runner", default="", help="command put before the executable, e.g. 'wine'")
     parser.add_argument("--target", choices=("posix", "windows"), default="posix")
     parser.add_argument("--wm", default="openbox", help="window manager, or 'none'")
+    parser.add_argument("--setup", help="shell command run on each new display (DISPLAY set)")
+    parser.add_argument("--teardown", help="shell command run before each display is stopped")
     opts, rest = parser.parse_known_args()
     OPTIONS.exe = os.path.abspath(opts.exe)
     OPTIONS.runner = shlex.split(opts.runner)
     OPTIONS.target = harness.WineTarget() if opts.target == "windows" else harness.PosixTarget()
     OPTIONS.wm = opts.wm
+    OPTIONS.setup, OPTIONS.teardown = opts.setup, opts.teardown
 
     missing = harness.missing_tools(opts.wm)
     if missing:
