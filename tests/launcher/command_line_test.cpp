@@ -2,6 +2,7 @@
 // command line, the argument splitter, quoting and the lookup order.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "launcher/command_line.h"
@@ -126,6 +127,33 @@ TEST(SplitCommand, EverythingElseGoesToTheInterpreterWhole)
         EXPECT_TRUE(split.via_interpreter) << c.command;
         EXPECT_EQ(split.program, "cmd") << c.command;
         EXPECT_EQ(split.args, (Args{"/C", c.handed})) << c.command;
+    }
+}
+
+TEST(SplitCommand, AnyBytesGiveAWellFormedSplit)
+{
+    // Pieces that steer the split, white space of several widths and broken UTF-8.
+    const std::vector<std::string> pieces = {".exe", ".EXE", " ", "\t", "\"", "%space%", "\u3000", "\u00a0",
+                                             "a", "\\", "\xe3\x80", "\xff", "\xc0\xa0", "x.ex", "e"};
+    std::mt19937 rng(4711);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::string command;
+        for (int k = length(rng); k > 0; --k)
+            command += pieces[pick(rng)];
+        CommandSplit split = split_command(command);
+        std::string trimmed = replace_space_placeholder(trim_white_space(command));
+        if (split.via_interpreter) {
+            ASSERT_EQ(split.args, (Args{"/C", trimmed})) << command;
+            continue;
+        }
+        ASSERT_GE(split.program.size(), 4u) << command;
+        ASSERT_EQ(split.program.substr(split.program.size() - 4), ".exe") << command;
+        ASSERT_EQ(trimmed.compare(0, split.program.size() - 4, split.program, 0, split.program.size() - 4), 0)
+            << command;
+        for (const std::string& arg : split.args)
+            ASSERT_FALSE(arg.empty()) << command;
     }
 }
 
