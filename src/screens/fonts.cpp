@@ -55,10 +55,26 @@ bool fonts_loaded(const FontSet& set)
     return set.context != nullptr && set.context == ImGui::GetCurrentContext() && set.atlas == ImGui::GetIO().Fonts;
 }
 
+// Member by member: assigning an empty ImVector hands memcpy a null pointer.
+void reset(FontSet& set)
+{
+    set.context = nullptr;
+    set.atlas = nullptr;
+    set.body = nullptr;
+    set.strong.clear();
+    set.stand_ins.clear();
+    FontBytes().swap(set.regular);
+    FontBytes().swap(set.bold);
+    FontBytes().swap(set.symbols);
+    set.body_ranges.clear();
+    set.strong_ranges.clear();
+    set.pixel_scale = 1.0f;
+}
+
 void forget_fonts(ImGuiContext* context, ImGuiContextHook*)
 {
     if (font_set().context == context)
-        font_set() = FontSet{};
+        reset(font_set());
 }
 
 // One code point from UTF-8; malformed bytes give U+FFFD and advance by one.
@@ -281,7 +297,7 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
     if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
         pixel_scale = 1.0f;
     FontSet& set = font_set();
-    set = FontSet{};
+    reset(set);
     set.context = ImGui::GetCurrentContext();
     set.atlas = ImGui::GetIO().Fonts;
     ImGuiContextHook hook;
