@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -103,17 +104,30 @@ void BM_rapidjson_dom(benchmark::State& state)
 }
 
 // Each size of ours next to the same size of RapidJSON, so a change in the
-// machine's load hits both alike.
-BENCHMARK(BM_parse_config)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_rapidjson_dom)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_parse_config)->Arg(1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_rapidjson_dom)->Arg(1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_parse_config)->Arg(10240)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_rapidjson_dom)->Arg(10240)->Unit(benchmark::kMicrosecond);
+// machine's load hits both alike. With --benchmark_repetitions the fastest
+// repetition is reported too ("_min", for times; its rate column is the
+// lowest rate, so the summary lines work the rates out from the times).
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
-// The console output, then one ratio line per size: CPU time of ours over
-// RapidJSON's (the medians when run with --benchmark_repetitions), which a
-// busy machine disturbs less than wall-clock time.
+void sizes(benchmark::internal::Benchmark* b, int64_t kb)
+{
+    b->Arg(kb)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(BM_parse_config)->Apply([](auto* b) { sizes(b, 100); });
+BENCHMARK(BM_rapidjson_dom)->Apply([](auto* b) { sizes(b, 100); });
+BENCHMARK(BM_parse_config)->Apply([](auto* b) { sizes(b, 1024); });
+BENCHMARK(BM_rapidjson_dom)->Apply([](auto* b) { sizes(b, 1024); });
+BENCHMARK(BM_parse_config)->Apply([](auto* b) { sizes(b, 10240); });
+BENCHMARK(BM_rapidjson_dom)->Apply([](auto* b) { sizes(b, 10240); });
+
+// The console output, then one line per size: MB/s of both and the ratio of
+// the CPU time of ours over RapidJSON's (of the fastest repetitions when run with
+// --benchmark_repetitions), which a busy machine disturbs less than
+// wall-clock time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -122,13 +136,13 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred)
                 continue;
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median)
+            bool best = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+            if (r.run_type == Run::RT_Aggregate && !best)
                 continue;
             auto& table = r.run_name.function_name == "BM_parse_config" ? ours_ : theirs_;
             Entry& e = table[r.run_name.args];
-            if (median || !e.median)
-                e = Entry{r.GetAdjustedCPUTime(), median};
+            if (best || !e.best)
+                e = Entry{r.GetAdjustedCPUTime(), best};
         }
     }
     void Finalize() override
@@ -136,16 +150,21 @@ public:
         ConsoleReporter::Finalize();
         for (const auto& [size, ours] : ours_) {
             auto other = theirs_.find(size);
-            if (other != theirs_.end() && other->second.cpu > 0)
-                std::printf("ratio parse_config / RapidJSON at %s KB: %.2f (CPU time%s)\n", size.c_str(),
-                            ours.cpu / other->second.cpu, ours.median ? ", medians" : "");
+            if (other == theirs_.end() || other->second.cpu <= 0 || ours.cpu <= 0)
+                continue;
+            // Times are in microseconds (the benchmarks' unit); MB = 10^6 bytes.
+            double bytes = static_cast<double>(config_of_size(std::stoll(size)).size());
+            std::printf("%s KB (%.0f bytes): parse_config %.0f MB/s, RapidJSON %.0f MB/s, time ratio %.2f"
+                        " (CPU time%s)\n",
+                        size.c_str(), bytes, bytes / ours.cpu, bytes / other->second.cpu,
+                        ours.cpu / other->second.cpu, ours.best ? ", fastest repetitions" : "");
         }
     }
 
 private:
     struct Entry {
         double cpu = 0;
-        bool median = false;
+        bool best = false;
     };
     std::map<std::string, Entry> ours_, theirs_;
 };
