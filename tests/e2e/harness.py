@@ -142,7 +142,7 @@ class Display:
                 ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (self.width, self.height),
                  "-nolisten", "tcp"] + self.extra_xvfb_args,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.monotonic() + 10
+            end = time.monotonic() + 30  # slow on a loaded machine
             while time.monotonic() < end:
                 if self.xvfb.poll() is not None:
                     break  # lost a race for this number, or it failed: try the next
@@ -165,7 +165,7 @@ class Display:
                 self.wm_proc = _spawn(
                     [self.wm] + (["--sm-disable"] if self.wm == "openbox" else []),
                     env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                _poll("the window manager", self._wm_ready, 10)
+                _poll("the window manager", self._wm_ready, 30)
             if self.setup:
                 subprocess.run(self.setup, shell=True, env=self.env(), check=True, timeout=120)
         except BaseException:
