@@ -120,6 +120,23 @@ TEST(ReportLines, EachLineIsOutBeforeItsProgramStarts)
     EXPECT_EQ(read_file_whole(dir.file("s2")), first_two + "  Running: " + c2 + "\n");
 }
 
+TEST(ReportLines, MissingOrBrokenStandardOutputIsNoError)
+{
+    for (BadStdout how : {BadStdout::Broken, BadStdout::Missing}) {
+        TempDir dir;
+        RunResult r = run_with_bad_stdout(helper("launch_driver"),
+                                          {"workspace", "W", probe("done=" + dir.file("d1")),
+                                           probe("done=" + dir.file("d2"))},
+                                          how);
+        const char* what = how == BadStdout::Broken ? "broken" : "missing";
+        ASSERT_TRUE(r.started) << what;
+        EXPECT_EQ(r.exit_code, 0) << what;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(wait_for_content(dir.file("d1")), "ok") << what;
+        EXPECT_EQ(wait_for_content(dir.file("d2")), "ok") << what;
+    }
+}
+
 #ifndef _WIN32
 TEST(Children, OwnSessionDefaultSignalsAndNoZombie)
 {

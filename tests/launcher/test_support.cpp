@@ -151,6 +151,43 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
     return result;
 }
 
+RunResult run_with_bad_stdout(const std::string& program, const std::vector<std::string>& args, BadStdout how)
+{
+    RunResult result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE err_read = nullptr, err_write = nullptr, out_read = nullptr, out_write = nullptr;
+    CreatePipe(&err_read, &err_write, &sa, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    if (how == BadStdout::Broken) {
+        CreatePipe(&out_read, &out_write, &sa, 0);
+        CloseHandle(out_read);  // writes now fail: nobody reads
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out_write;  // null when missing
+    si.hStdError = err_write;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = widen(build_command_line(program, args));
+    result.started = CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                    nullptr, &si, &pi);
+    if (out_write)
+        CloseHandle(out_write);
+    CloseHandle(err_write);
+    if (result.started) {
+        result.err = read_all(err_read);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        result.exit_code = static_cast<int>(code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(err_read);
+    return result;
+}
+
 #else
 
 static std::string read_all(int fd)
@@ -210,4 +247,44 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
     return result;
 }
 
+RunResult run_with_bad_stdout(const std::string& program, const std::vector<std::string>& args, BadStdout how)
+{
+    RunResult result;
+    int err[2] = {-1, -1}, out[2] = {-1, -1};
+    if (pipe2(err, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (how == BadStdout::Broken) {
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return result;
+        close(out[0]);  // writes now fail: nobody reads
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> argv_text{program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    result.started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (out[1] >= 0)
+        close(out[1]);
+    close(err[1]);
+    if (result.started) {
+        result.err = read_all(err[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid)
+            result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    close(err[0]);
+    return result;
+}
+
 #endif
+

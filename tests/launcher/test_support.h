@@ -46,3 +46,8 @@ struct RunResult {
 // reads end when every holder of a pipe is gone, grandchildren included.
 RunResult run_captured(const std::string& program, const std::vector<std::string>& args,
                        const std::string& stdout_file = "");
+
+// Runs a program to its end with no usable standard output: a pipe whose
+// reader is gone (broken), or none at all (missing). Standard error is read.
+enum class BadStdout { Broken, Missing };
+RunResult run_with_bad_stdout(const std::string& program, const std::vector<std::string>& args, BadStdout how);
