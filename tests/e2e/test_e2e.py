@@ -32,6 +32,7 @@ def new_display():
 BACKGROUND = [30, 60, 150]
 TEXT = [240, 200, 40]
 CLEAR_RGB = (9, 9, 9)
+ROW_COLOURS = {"selected": (255, 80, 80), "available": (80, 220, 120), "missing": (150, 150, 150)}
 SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
          "item_font_size": 20, "spacing": 10, "padding": 10}
 
@@ -41,8 +42,8 @@ def make_config(tools=(), games=(), workspaces=(), sizes=None, steam="/nonexiste
         "run_items": {"tools": list(tools), "games": list(games), "workspaces": list(workspaces)},
         "settings": {
             "visuals": {
-                "colors": {"background": BACKGROUND, "text": TEXT, "selected": [255, 80, 80],
-                           "available": [80, 220, 120], "missing": [150, 150, 150]},
+                "colors": dict({"background": BACKGROUND, "text": TEXT},
+                               **{k: list(v) for k, v in ROW_COLOURS.items()}),
                 "sizes": dict(SIZES, **(sizes or {})),
             },
             "paths": {"steam": steam},
@@ -377,6 +378,46 @@ class Window(E2E):
                 self.display.key("Escape")
                 self.assertEqual(self.finish(run).status, 0)
                 self.wait_gone()
+
+
+    def test_row_colours(self):
+        # The Tools list: an available tool, then one whose validate_path is missing.
+        tools = [{"name": "here", "validate_path": "/", "cmd": "true"},
+                 {"name": "gone", "validate_path": "/nonexistent/zyl", "cmd": "true"}]
+        run = self.run_launcher(config=make_config(tools=tools))
+        win, _ = self.open_drawn(run)
+        self.display.key("Down", "Down", "Return")
+
+        def counts():
+            x, y, w, h = self.display.geometry(win)
+            img = self.display.screenshot(x, y, w, h)
+            found = {name: 0 for name in ROW_COLOURS}
+            for yy in range(y, y + h):
+                for xx in range(x, x + w):
+                    p = img.at(xx, yy)
+                    for name, rgb in ROW_COLOURS.items():
+                        if close_to(p, rgb, 8):
+                            found[name] += 1
+            return found
+
+        def wait_counts(present, absent, timeout=5.0):
+            end = time.monotonic() + timeout
+            while True:
+                found = counts()
+                if all(found[n] > 30 for n in present) and all(found[n] < 5 for n in absent):
+                    return found
+                if time.monotonic() > end:
+                    self.fail("rows: want %s, not %s; pixels seen %r" % (present, absent, found))
+                time.sleep(0.1)
+
+        # First row highlighted, the missing one in its colour.
+        wait_counts(present=["selected", "missing"], absent=["available"])
+        self.display.key("Down")
+        # Now the available one is unselected, the missing one highlighted.
+        wait_counts(present=["selected", "available"], absent=["missing"])
+        self.display.key("Return")  # a missing tool still starts
+        result = self.finish(run)
+        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: gone\n"), result)
 
 
 class OddSizes(E2E):
