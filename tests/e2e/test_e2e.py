@@ -188,6 +188,21 @@ class Launch(E2E):
                 self.assertEqual(result.stdout, "Launching Tool: alpha marker\n", result)
                 self.assertTrue(wait_file(run.path("m-alpha")), "the tool's command did not run")
 
+    def test_typed_text_arrives_whole(self):
+        # The decoy comes first and matches the text without its first letter,
+        # so a lost first letter (the menu's key opening the list) launches it.
+        t = OPTIONS.target
+        for typed in ("alpha", "alpha marker"):
+            with self.subTest(typed=typed):
+                run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
+                self.addCleanup(run.__exit__, None, None, None)
+                run.config = make_config(tools=[
+                    {"name": "xlpha marker", "validate_path": "/", "cmd": t.marker_cmd(run.path("m-decoy"))},
+                    {"name": "alpha marker", "validate_path": "/", "cmd": t.marker_cmd(run.path("m-alpha"))}])
+                result = self.launch(run, typed, ["Return"])
+                self.assertEqual(result.stdout, "Launching Tool: alpha marker\n", result)
+                self.assertTrue(wait_file(run.path("m-alpha")))
+
     def test_keys_through_the_categories(self):
         def ws_report(run):
             return "Launching Workspace: epsilon ws\n" + "".join("  Running: %s\n" % c for c in run.ws_cmds)
