@@ -403,15 +403,16 @@ static constexpr auto simple_escape = [] {
     struct Table {
         char v[256] = {};
         constexpr char operator[](unsigned i) const { return v[i]; }
+        constexpr void set(unsigned char letter, char meaning) { v[letter] = meaning; }
     } t;
-    t.v['"'] = '"';
-    t.v['\\'] = '\\';
-    t.v['/'] = '/';
-    t.v['b'] = '\b';
-    t.v['f'] = '\f';
-    t.v['n'] = '\n';
-    t.v['r'] = '\r';
-    t.v['t'] = '\t';
+    t.set('"', '"');
+    t.set('\\', '\\');
+    t.set('/', '/');
+    t.set('b', '\b');
+    t.set('f', '\f');
+    t.set('n', '\n');
+    t.set('r', '\r');
+    t.set('t', '\t');
     return t;
 }();
 
