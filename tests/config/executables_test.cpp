@@ -70,10 +70,10 @@ protected:
     }
 
     // Runs from `elsewhere`, never from the program's own directory.
-    Outcome run(const fs::path& exe, const std::string& args = "")
+    Outcome run(const fs::path& exe, const std::string& args = "", const std::string& env = "")
     {
         fs::path out = root / "stdout", err = root / "stderr";
-        std::string cmd = "cd " + quote(elsewhere.string()) + " && " + quote(exe.string()) + " " + args + " >" +
+        std::string cmd = "cd " + quote(elsewhere.string()) + " && " + env + quote(exe.string()) + " " + args + " >" +
                           quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
         int st = std::system(cmd.c_str());
         Outcome r;
@@ -84,27 +84,29 @@ protected:
     }
 };
 
+// Only failures are run here: a configuration that loads opens the window
+// (its tests are elsewhere). No display is passed on, so a launcher that
+// wrongly loaded the working directory's file fails instead of waiting.
 TEST_F(Programs, LauncherReadsOnlyTheFileBesideItsExecutable)
 {
     fs::path exe = install(ZYL_RUN_EXE);
     write(elsewhere / "config_zyl_run.json", valid_config);
 
-    Outcome missing = run(exe);
+    Outcome missing = run(exe, "", "env -u DISPLAY -u WAYLAND_DISPLAY ");
     EXPECT_NE(missing.status, 0);
     EXPECT_EQ(missing.err, "Failed to load config: No such file or directory (os error 2)\n");
     EXPECT_EQ(missing.out, "");
 
+    // Arguments, even one naming a good file, change nothing.
     write(bin / "config_zyl_run.json", "{\n  \"run_items\": []\n}");
-    Outcome broken = run(exe);
-    EXPECT_NE(broken.status, 0);
-    EXPECT_EQ(broken.err,
-              "Failed to load config: invalid length 0, expected struct RunItems with 3 elements at line 2 column 17\n");
-
-    write(bin / "config_zyl_run.json", valid_config);
-    write(elsewhere / "config_zyl_run.json", "broken");
-    Outcome ok = run(exe, "--dump nothing 'x y' -");
-    EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(ok.err, "");
+    for (const char* args : {"", "config_zyl_run.json", "--dump 'x y' -"}) {
+        Outcome broken = run(exe, args, "env -u DISPLAY -u WAYLAND_DISPLAY ");
+        EXPECT_NE(broken.status, 0) << args;
+        EXPECT_EQ(broken.err, "Failed to load config: invalid length 0, expected struct RunItems with 3 elements"
+                              " at line 2 column 17\n")
+            << args;
+        EXPECT_EQ(broken.out, "") << args;
+    }
 }
 
 TEST_F(Programs, CheckerReportsOnStandardOutput)
