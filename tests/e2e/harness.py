@@ -54,6 +54,33 @@ def _poll(what, predicate, timeout, interval=0.02):
 
 
 _started = []  # every process this harness started, so an interrupted run can end them
+_temp_dirs = []  # and every directory it made, so it can remove them
+_session_dir = None
+
+
+def _remove_orphans():
+    """Removes the directories of earlier runs that were killed outright
+    (SIGKILL leaves no chance to clean up): those named after a dead process."""
+    base = tempfile.gettempdir()
+    for name in os.listdir(base):
+        m = re.match(r"zyl-e2e-(\d+)-", name)
+        if not m:
+            continue
+        try:
+            os.kill(int(m.group(1)), 0)
+        except ProcessLookupError:
+            shutil.rmtree(os.path.join(base, name), ignore_errors=True)
+        except PermissionError:
+            pass
+
+
+def _mkdtemp(prefix):
+    global _session_dir
+    if _session_dir is None:
+        _remove_orphans()
+        _session_dir = tempfile.mkdtemp(prefix="zyl-e2e-%d-" % os.getpid())
+        _temp_dirs.append(_session_dir)
+    return tempfile.mkdtemp(prefix=prefix, dir=_session_dir)
 
 
 def _spawn(args, **kw):
@@ -67,6 +94,8 @@ def stop_all(*_signal_args):
     SIGTERM from CTest's timeout: nothing may be left behind)."""
     for proc in reversed(_started):
         _stop(proc, grace=1.0)
+    for path in _temp_dirs:
+        shutil.rmtree(path, ignore_errors=True)
     if _signal_args:
         os._exit(1)
 
@@ -93,6 +122,25 @@ def _stop(proc, grace=3.0):
         except ProcessLookupError:
             pass
         proc.wait(grace)
+
+
+def _display_in_use(n):
+    """True when the lock file of display n names a live process. A stale lock
+    (its server was killed) is left to Xvfb, which takes such a number over."""
+    try:
+        with open("/tmp/.X%d-lock" % n) as f:
+            pid = int(f.read().strip())
+    except FileNotFoundError:
+        return False
+    except (OSError, ValueError):
+        return True  # being written right now
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
 
 
 class Display:
@@ -135,7 +183,7 @@ class Display:
 
     def _start_xvfb(self):
         for n in DISPLAYS:
-            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+            if _display_in_use(n):
                 continue
             self.name = ":%d" % n
             self.xvfb = _spawn(
@@ -158,7 +206,7 @@ class Display:
         return "window id" in out
 
     def __enter__(self):
-        self.home = tempfile.mkdtemp(prefix="zyl-e2e-home-")
+        self.home = _mkdtemp("home-")
         try:
             self._start_xvfb()
             if self.wm and self.wm != "none":
@@ -315,7 +363,8 @@ class WineTarget(PosixTarget):
     name = "windows"
 
     def host_path(self, path):
-        return "Z:" + path.replace("/", "\\")
+        # A path already in Windows form (a recorder's) stays as it is.
+        return path if path.startswith("Z:") else "Z:" + path.replace("/", "\\")
 
     def marker_cmd(self, path):
         # No quotes: cmd /C gets the command as one argument, its quotes written
@@ -323,7 +372,18 @@ class WineTarget(PosixTarget):
         return "type nul > %s" % self.host_path(path)
 
     def recorder(self, directory, out_file, name="rec.exe"):
-        return None  # needs a helper program of the Windows build; those cases skip
+        """A copy of the Windows recorder (ZYL_E2E_WIN_RECORDER, built from
+        arg_recorder_win.c), told by "<copy>.to" where to write; its path in
+        Windows form. Without the recorder those cases skip."""
+        program = os.environ.get("ZYL_E2E_WIN_RECORDER")
+        if not program:
+            return None
+        exe = os.path.join(directory, name if name.lower().endswith(".exe") else name + ".exe")
+        shutil.copy2(program, exe)
+        with open(exe + ".to", "w", encoding="utf-8") as f:
+            f.write(self.host_path(out_file))
+        # "steam" stays without ".exe": the program lookup adds it.
+        return self.host_path(os.path.join(directory, name))
 
     def marker_script(self, directory, marker, name="game.bat"):
         path = os.path.join(directory, os.path.splitext(name)[0] + ".bat")
@@ -359,7 +419,7 @@ class LauncherRun:
         self.args = list(args)
         self.proc = None
         self.result = None
-        self.root = tempfile.mkdtemp(prefix="zyl-e2e-")
+        self.root = _mkdtemp("run-")
         self.bin_dir = os.path.join(self.root, "bin")
         self.cwd = os.path.join(self.root, "cwd")
         self.work = os.path.join(self.root, "work")  # markers and scripts
