@@ -71,7 +71,7 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
         error = os_error(errno);
         return false;
     }
-    struct stat st;
+    struct stat st = {};  // size 0 when fstat fails: read anyway
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         error = os_error(EISDIR);
