@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole launcher as a Windows program (window included), cross-built with
-# mingw-w64 and driven under Wine inside Xvfb: the end-to-end scenarios of
-# tests/e2e, the configuration corpus through zyl_run_check.exe, and the
-# window's size at 144 dpi.
+# mingw-w64 and run under Wine: the headless screen and frame-cycle tests,
+# the configuration corpus through zyl_run_check.exe, the end-to-end scenarios
+# of tests/e2e inside Xvfb, and the window's size at 144 dpi.
 #
 # The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources. Without a
 # network they must be on disk; name them with either
@@ -100,10 +100,13 @@ wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >>
 wineserver -w
 echo "  prefix ready in $((SECONDS - start)) s"
 
+# Headless session first: the build runs the test programs to list their tests.
+cmake/wine-session.sh start
 start=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${source_args[@]}" >/dev/null
-cmake --build "$build" --target zyl_run zyl_run_check
+gui_tests=(tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
+cmake --build "$build" --target zyl_run zyl_run_check zyl_screens_test zyl_app_test
 # The scenarios' argument recorder (a tool and the Steam client in disguise).
 recorder="$build/e2e/arg_recorder_win.exe"
 mkdir -p "$build/e2e"
@@ -112,20 +115,18 @@ x86_64-w64-mingw32-gcc-posix -municode -static -O2 -Wall -Wextra -Werror \
 echo "  built in $((SECONDS - start)) s"
 
 status=0
-echo "== end-to-end scenarios, zyl_run.exe under Wine"
-start=$SECONDS
-# Title, focus, decorations and always-on-top are checked on Linux only: in
-# Wine's virtual desktop no window manager reports them (nor does Wine
-# composite, so the transparent surface shows opaque).
-ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$recorder")" python3 tests/e2e/test_e2e.py \
-  --exe "$build/src/main/zyl_run.exe" --runner wine --target windows --wm none \
-  --setup "$session_start" --teardown "$session_stop" \
-  Exit Launch ConfigErrors Window.test_size_and_position Window.test_panel_pixels OddSizes || status=1
-echo "  end-to-end: $((SECONDS - start)) s"
+echo "== screens and frame cycle (Dear ImGui built from source), under Wine"
+for t in "${gui_tests[@]}"; do
+  out="$wine_root/$(basename "$t").out"
+  if cmake/wine-run.sh "$build/$t" >"$out" 2>&1; then
+    echo "  $t: $(grep -E '^\[  (PASSED|SKIPPED) +\] [0-9]+ test' "$out" | tr -s ' ' | paste -sd ' ' -)"
+  else
+    cat "$out"; echo "  $t FAILED" >&2; status=1
+  fi
+done
 
 echo "== configuration corpus, zyl_run_check.exe under Wine"
 start=$SECONDS
-cmake/wine-session.sh start   # headless: the checker opens no window
 rc=0
 python3 tests/config/run_cases.py ../shared/config-cases cmake/wine-run.sh "$build/src/check/zyl_run_check.exe" || rc=$?
 case $rc in
@@ -134,6 +135,21 @@ case $rc in
   *) status=1 ;;
 esac
 echo "  corpus: $((SECONDS - start)) s"
+cmake/wine-session.sh stop   # each test display gets a session of its own
+
+echo "== end-to-end scenarios, zyl_run.exe under Wine"
+start=$SECONDS
+# Title, focus, decorations and always-on-top are checked on Linux only: in
+# Wine's virtual desktop no window manager reports them (nor does Wine
+# composite, so the transparent surface shows opaque). The row colours too:
+# Wine has no Segoe UI, and the built-in font leaves too few pixels in a
+# row's colour for that test's count.
+ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$recorder")" python3 tests/e2e/test_e2e.py \
+  --exe "$build/src/main/zyl_run.exe" --runner wine --target windows --wm none \
+  --setup "$session_start" --teardown "$session_stop" \
+  Exit Launch ConfigErrors Window.test_size_and_position Window.test_panel_pixels OddSizes \
+  || status=1
+echo "  end-to-end: $((SECONDS - start)) s"
 
 echo "== high DPI: sizes in points become pixels at 144 dpi"
 # 1.5 pixels per point: a 400x100-point window is 600 pixels wide; the menu
