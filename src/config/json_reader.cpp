@@ -1,4 +1,5 @@
 #include "config/json_reader.h"
+#include "config/utf8.h"
 
 #include <charconv>
 #include <climits>
@@ -335,25 +336,6 @@ bool JsonReader::decode_hex(uint16_t& v)
     return true;
 }
 
-static void append_utf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool JsonReader::parse_escape(std::string& out)
 {
     if (p == end)
@@ -377,7 +359,7 @@ bool JsonReader::parse_escape(std::string& out)
     if (n1 >= 0xDC00 && n1 <= 0xDFFF)
         return fail(JsonCode::LoneLeadingSurrogateInHexEscape);
     if (n1 < 0xD800 || n1 > 0xDBFF) {
-        append_utf8(out, n1);
+        utf8_append(out, n1);
         return true;
     }
     // A leading surrogate must be followed by an escaped trailing one.
@@ -394,7 +376,7 @@ bool JsonReader::parse_escape(std::string& out)
         return false;
     if (n2 < 0xDC00 || n2 > 0xDFFF)
         return fail(JsonCode::LoneLeadingSurrogateInHexEscape);
-    append_utf8(out, ((static_cast<uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)) + 0x10000);
+    utf8_append(out, ((static_cast<uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)) + 0x10000);
     return true;
 }
 

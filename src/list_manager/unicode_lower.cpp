@@ -1,4 +1,5 @@
 #include "list_manager/unicode_lower.h"
+#include "config/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -71,25 +72,6 @@ size_t decode_before(std::string_view text, size_t end, char32_t& cp)
     return decode(text, start, cp) == end - start ? end - start : 0;
 }
 
-void encode(char32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 template <size_t N>
 bool in_ranges(const CodeRange (&ranges)[N], char32_t cp)
 {
@@ -136,7 +118,7 @@ void lower_code_point(char32_t cp, std::string& out)
                                   [](const LowerMulti& m, char32_t c) { return m.cp < c; });
     if (multi != std::end(k_lower_multi) && multi->cp == cp) {
         for (uint8_t k = 0; k < multi->count; ++k)
-            encode(multi->to[k], out);
+            utf8_append(out, multi->to[k]);
         return;
     }
     auto run = std::upper_bound(std::begin(k_lower_runs), std::end(k_lower_runs), cp,
@@ -146,7 +128,7 @@ void lower_code_point(char32_t cp, std::string& out)
         if (cp <= run->last && (cp - run->first) % run->stride == 0)
             cp = static_cast<char32_t>(static_cast<int32_t>(cp) + run->delta);
     }
-    encode(cp, out);
+    utf8_append(out, cp);
 }
 
 }  // namespace
@@ -182,7 +164,7 @@ void utf8_lower(std::string_view text, std::string& out)
             continue;
         }
         if (cp == k_capital_sigma)
-            encode(is_final_sigma(text, i, n) ? k_final_sigma : k_small_sigma, out);
+            utf8_append(out, is_final_sigma(text, i, n) ? k_final_sigma : k_small_sigma);
         else
             lower_code_point(cp, out);
         i += n;
