@@ -30,11 +30,14 @@ struct PictureGlyph {
     GlyphBitmap bitmap;
 };
 
+}  // namespace
+
 // The fonts of one atlas. The font bytes and glyph ranges must live as long
 // as the atlas may rebuild from them.
 struct FontSet {
-    ImGuiContext* context = nullptr;
+    ImGuiContext* context = nullptr;  // the context whose fonts these are
     ImFontAtlas* atlas = nullptr;
+    std::unique_ptr<ImFontAtlas> own_atlas;  // unless the context owns it
     ImFont* body = nullptr;
     std::vector<StrongFont> strong;
     std::map<char32_t, ImWchar> stand_ins;
@@ -43,38 +46,42 @@ struct FontSet {
     float pixel_scale = 1.0f;
 };
 
-FontSet& font_set()
+void FontSetDelete::operator()(FontSet* fonts) const
 {
-    static FontSet set;
-    return set;
+    delete fonts;
 }
+
+namespace {
+
+// The fonts the screens draw with; those of one context only.
+FontSetPtr current_fonts;
 
 // Fonts of the current context only; a later context may reuse the addresses.
-bool fonts_loaded(const FontSet& set)
+const FontSet* loaded_fonts()
 {
-    return set.context != nullptr && set.context == ImGui::GetCurrentContext() && set.atlas == ImGui::GetIO().Fonts;
+    const FontSet* set = current_fonts.get();
+    if (set && set->context != nullptr && set->context == ImGui::GetCurrentContext()
+        && set->atlas == ImGui::GetIO().Fonts)
+        return set;
+    return nullptr;
 }
 
-// Member by member: assigning an empty ImVector hands memcpy a null pointer.
-void reset(FontSet& set)
-{
-    set.context = nullptr;
-    set.atlas = nullptr;
-    set.body = nullptr;
-    set.strong.clear();
-    set.stand_ins.clear();
-    FontBytes().swap(set.regular);
-    FontBytes().swap(set.bold);
-    FontBytes().swap(set.symbols);
-    set.body_ranges.clear();
-    set.strong_ranges.clear();
-    set.pixel_scale = 1.0f;
-}
-
+// Dear ImGui has let go of the atlas by now (it does so before the hooks).
 void forget_fonts(ImGuiContext* context, ImGuiContextHook*)
 {
-    if (font_set().context == context)
-        reset(font_set());
+    if (current_fonts && current_fonts->context == context)
+        current_fonts.reset();
+}
+
+void adopt(FontSetPtr fonts)
+{
+    current_fonts = std::move(fonts);
+    current_fonts->context = ImGui::GetCurrentContext();
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = forget_fonts;
+    ImGui::AddContextHook(current_fonts->context, &hook);
+    ImGui::GetIO().FontDefault = current_fonts->body;
 }
 
 // One code point from UTF-8; malformed bytes give U+FFFD and advance by one.
@@ -128,13 +135,12 @@ bool invisible(char32_t cp)
         || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
+// Read once and kept: the atlas reads the same bytes, it copies none.
 bool read_font(const std::string& path, FontBytes& out)
 {
-    std::string bytes;
     OsError error;
-    if (path.empty() || !platform_read_file(path, bytes, error))
+    if (path.empty() || !platform_read_file(path, out, error))
         return false;
-    out.assign(bytes.begin(), bytes.end());
     return ttf_usable(out);
 }
 
@@ -207,12 +213,11 @@ void assign_stand_ins(const std::set<char32_t>& used, std::map<char32_t, ImWchar
     }
 }
 
-ImFont* add_font(FontBytes& bytes, float pixels, const ImVector<ImWchar>& ranges)
+ImFont* add_font(ImFontAtlas& atlas, FontBytes& bytes, float pixels, const ImVector<ImWchar>& ranges)
 {
     ImFontConfig cfg;
     cfg.FontDataOwnedByAtlas = false;
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), pixels, &cfg,
-                                                      ranges.Data);
+    return atlas.AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), pixels, &cfg, ranges.Data);
 }
 
 // The pictographs of one font as custom atlas rectangles; pixels are copied
@@ -292,20 +297,15 @@ float raster_pixels(float size, float pixel_scale)
     return std::round(pixels);
 }
 
-void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
+namespace {
+
+// Fills the set's atlas (empty) from the files; no Dear ImGui context is used.
+void build_into(FontSet& set, const Config& config, float pixel_scale, const FontFiles& files)
 {
     if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
         pixel_scale = 1.0f;
-    FontSet& set = font_set();
-    reset(set);
-    set.context = ImGui::GetCurrentContext();
-    set.atlas = ImGui::GetIO().Fonts;
-    ImGuiContextHook hook;
-    hook.Type = ImGuiContextHookType_Shutdown;
-    hook.Callback = forget_fonts;
-    ImGui::AddContextHook(set.context, &hook);
-    set.atlas->Clear();
     set.pixel_scale = pixel_scale;
+    set.atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
 
     const bool have_regular = read_font(files.regular, set.regular);
     const bool have_bold = read_font(files.bold, set.bold);
@@ -338,7 +338,7 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
     std::vector<PictureGlyph> pictures;
 
     const float body_pixels = raster_pixels(body_points, pixel_scale);
-    set.body = have_regular ? add_font(set.regular, body_pixels, set.body_ranges) : fallback();
+    set.body = have_regular ? add_font(*set.atlas, set.regular, body_pixels, set.body_ranges) : fallback();
     if (have_regular)
         add_pictures(set, set.body, set.regular, body_pixels, pictures);
 
@@ -350,7 +350,7 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
             known = known || strong.pixels == pixels;
         if (known)
             continue;
-        ImFont* font = have_bold ? add_font(set.bold, pixels, set.strong_ranges) : fallback();
+        ImFont* font = have_bold ? add_font(*set.atlas, set.bold, pixels, set.strong_ranges) : fallback();
         if (have_bold)
             add_pictures(set, font, set.bold, pixels, pictures);
         set.strong.push_back({pixels, font});
@@ -371,13 +371,54 @@ void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
     // The atlas is rasterised in display pixels; layout happens in points.
     for (ImFont* font : set.atlas->Fonts)
         font->Scale = 1.0f / pixel_scale;
-    ImGui::GetIO().FontDefault = set.body;
+    // The renderer uploads RGBA; converted here, off the window's thread when built there.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    set.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+}  // namespace
+
+void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
+{
+    FontSetPtr set(new FontSet);
+    set->atlas = ImGui::GetIO().Fonts;
+    if (current_fonts && current_fonts->atlas == set->atlas)
+        set->own_atlas = std::move(current_fonts->own_atlas);  // the context still draws with it
+    set->atlas->Clear();
+    current_fonts.reset();
+    build_into(*set, config, pixel_scale, files);
+    adopt(std::move(set));
+}
+
+FontSetPtr build_fonts(const Config& config, float pixel_scale, const FontFiles& files)
+{
+    FontSetPtr set(new FontSet);
+    set->own_atlas = std::make_unique<ImFontAtlas>();
+    set->atlas = set->own_atlas.get();
+    build_into(*set, config, pixel_scale, files);
+    return set;
+}
+
+ImFontAtlas* font_atlas(FontSet& fonts)
+{
+    return fonts.atlas;
+}
+
+float font_pixel_scale(const FontSet& fonts)
+{
+    return fonts.pixel_scale;
+}
+
+void use_fonts(FontSetPtr fonts)
+{
+    if (fonts && fonts->atlas == ImGui::GetIO().Fonts)
+        adopt(std::move(fonts));
 }
 
 std::string drawable_text(std::string_view utf8)
 {
-    const FontSet& set = font_set();
-    const bool mapped = fonts_loaded(set);
+    const FontSet* set = loaded_fonts();
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -385,9 +426,9 @@ std::string drawable_text(std::string_view utf8)
         const char32_t cp = next_code_point(utf8, i);
         if (invisible(cp))
             continue;
-        if (cp > 0xFFFF && mapped) {
-            const auto found = set.stand_ins.find(cp);
-            append_utf8(out, found != set.stand_ins.end() ? found->second : replacement);
+        if (cp > 0xFFFF && set) {
+            const auto found = set->stand_ins.find(cp);
+            append_utf8(out, found != set->stand_ins.end() ? found->second : replacement);
             continue;
         }
         out.append(utf8.substr(start, i - start));
@@ -397,14 +438,14 @@ std::string drawable_text(std::string_view utf8)
 
 LabelFont label_font(float size, bool strong)
 {
-    const FontSet& set = font_set();
+    const FontSet* set = loaded_fonts();
     ImFont* font = ImGui::GetFont();
-    if (fonts_loaded(set)) {
-        font = set.body;
-        if (strong && !set.strong.empty()) {
-            const float pixels = raster_pixels(size, set.pixel_scale);
-            const StrongFont* best = &set.strong.front();
-            for (const StrongFont& candidate : set.strong)
+    if (set) {
+        font = set->body;
+        if (strong && !set->strong.empty()) {
+            const float pixels = raster_pixels(size, set->pixel_scale);
+            const StrongFont* best = &set->strong.front();
+            for (const StrongFont& candidate : set->strong)
                 if (std::fabs(candidate.pixels - pixels) < std::fabs(best->pixels - pixels))
                     best = &candidate;
             font = best->font;

@@ -5,6 +5,7 @@
 // private-use code points, rasterised from a symbol font.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "config/config.h"
 
 struct ImFont;
+struct ImFontAtlas;
 
 struct FontFiles {
     std::string regular, bold;
@@ -25,6 +27,21 @@ FontFiles system_font_files();
 // screens, the configured names (with case variants for the typed search
 // text). Missing files: a line on standard error and the built-in font.
 void load_fonts(const Config& config, float pixel_scale, const FontFiles& files = system_font_files());
+
+// The same fonts in an atlas of their own, built without touching any Dear
+// ImGui context, so that a second thread can build them while the window
+// opens. Hand the atlas to ImGui::CreateContext, then the fonts to use_fonts.
+struct FontSet;
+struct FontSetDelete {
+    void operator()(FontSet* fonts) const;
+};
+using FontSetPtr = std::unique_ptr<FontSet, FontSetDelete>;
+FontSetPtr build_fonts(const Config& config, float pixel_scale, const FontFiles& files = system_font_files());
+ImFontAtlas* font_atlas(FontSet& fonts);
+float font_pixel_scale(const FontSet& fonts);  // as sanitised for the atlas
+// Makes them the fonts of the current context, which must have been created
+// with their atlas; they are freed with that context (or the next fonts).
+void use_fonts(FontSetPtr fonts);
 
 // The text as the atlas can draw it: code points above U+FFFF replaced by
 // their private-use stand-ins, variation selectors and joiners dropped.

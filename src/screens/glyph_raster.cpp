@@ -25,10 +25,11 @@ bool open_font(const FontBytes& data, stbtt_fontinfo& info)
 {
     if (data.size() < 12)
         return false;
-    const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
     if (offset < 0)
         return false;
-    return stbtt_InitFont(&info, data.data(), offset) != 0;
+    return stbtt_InitFont(&info, bytes, offset) != 0;
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // code points above U+FFFF.
 #pragma once
 
+#include <string>
 #include <vector>
 
-using FontBytes = std::vector<unsigned char>;
+using FontBytes = std::string;  // a font file as read
 
 struct GlyphBitmap {
     int width = 0, height = 0;

@@ -3,7 +3,9 @@
 #include <GLFW/glfw3.h>
 
 #include <cfloat>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,16 @@ GLFWwindow* create_window(const WindowSettings& settings, float& scale, int max_
     return window;
 }
 
+// Display pixels per point of a window on this monitor: its content scale
+// (on macOS, where windows are sized in points, the framebuffer's pixels per point).
+float monitor_pixel_scale(GLFWmonitor* monitor)
+{
+    float x = 1.0f, y = 1.0f;
+    if (monitor)
+        glfwGetMonitorContentScale(monitor, &x, &y);
+    return (x > 0.0f && x <= 8.0f) ? x : 1.0f;
+}
+
 // Dear ImGui lays out in points; the backend reports screen units.
 void to_points(float scale)
 {
@@ -227,10 +239,20 @@ void wait_for_next_frame(double& frame_start)
 
 ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
 {
+    std::unique_ptr<LauncherApp> app = create();
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit())
         return {false, last_error("the window system could not be initialised")};
+
+    // The fonts take as long as the window and its OpenGL context take to
+    // appear: a second thread rasterises them meanwhile, for the main monitor's
+    // scale. It reads the configuration and its own atlas, nothing else, and
+    // is joined before Dear ImGui starts.
+    FontSetPtr fonts;
+    const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
+    std::thread font_builder(
+        [&fonts, &app, expected_pixel_scale] { fonts = build_fonts(app->config, expected_pixel_scale); });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
@@ -238,14 +260,26 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
     GLFWwindow* window = create_window(settings, scale, max_width, max_height);
     if (!window) {
         ShellResult result{false, last_error("the window could not be created")};
+        font_builder.join();
         glfwTerminate();
         return result;
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    scale = units_per_point(nullptr, window);
+    int fb_width = 0, win_width = 0, ignored = 0;
+    glfwGetFramebufferSize(window, &fb_width, &ignored);
+    glfwGetWindowSize(window, &win_width, &ignored);
+    const float pixels_per_unit = (win_width > 0 && fb_width > 0) ? static_cast<float>(fb_width) / win_width : 1.0f;
+
+    font_builder.join();
+    if (font_pixel_scale(*fonts) != scale * pixels_per_unit)
+        fonts = build_fonts(app->config, scale * pixels_per_unit);  // the window is on another monitor
+
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    ImGui::CreateContext(font_atlas(*fonts));
+    use_fonts(std::move(fonts));
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing is saved between runs
     io.LogFilename = nullptr;
@@ -257,25 +291,19 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
         glfwTerminate();
         return {false, "the OpenGL renderer could not be set up"};
     }
+    // Shaders and the font texture while the window is still hidden, so it
+    // shows a frame soon after it appears (else the first frame makes them).
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
     // Ours first; they pass everything on to Dear ImGui's.
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
-
-    scale = units_per_point(nullptr, window);
-    int fb_width = 0, win_width = 0, ignored = 0;
-    glfwGetFramebufferSize(window, &fb_width, &ignored);
-    glfwGetWindowSize(window, &win_width, &ignored);
-    const float pixels_per_unit = (win_width > 0 && fb_width > 0) ? static_cast<float>(fb_width) / win_width : 1.0f;
-
-    std::unique_ptr<LauncherApp> app = create();
-    load_fonts(app->config, scale * pixels_per_unit);
 
     glfwShowWindow(window);
     glfwFocusWindow(window);  // a launcher must take the keyboard at once
 
     pending = PendingInput{};
     int requested_width = 0, requested_height = 0;
-    double frame_start = glfwGetTime();
+    double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
     while (!glfwWindowShouldClose(window)) {
         wait_for_next_frame(frame_start);
 

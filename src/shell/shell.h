@@ -16,7 +16,8 @@ struct ShellResult {
 
 using AppFactory = std::function<std::unique_ptr<LauncherApp>()>;
 
-// Opens the window, calls the factory once (after the window and its OpenGL
-// context exist), then the app's update once per frame until the window is
-// closed; drops the app before returning.
+// Calls the factory once (first: the fonts are built from the app's
+// configuration while the window opens), opens the window, then calls the
+// app's update once per frame until the window is closed; drops the app
+// before returning.
 ShellResult run_window(const WindowSettings& settings, const AppFactory& create);
