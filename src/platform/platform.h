@@ -22,6 +22,22 @@ std::string platform_join(const std::string& dir, const std::string& name);
 // Reads a whole file. On Windows other programs may read, write or delete it meanwhile.
 bool platform_read_file(const std::string& path, std::string& bytes, OsError& error);
 
+// A whole file, read-only, mapped into memory where the system allows (the
+// system then reads only the pages used), else read. The file must not
+// shrink while mapped.
+struct FileView {
+    const char* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    std::string bytes;  // the contents when not mapped
+
+    FileView() = default;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    ~FileView();
+};
+bool platform_map_file(const std::string& path, FileView& view, OsError& error);
+
 // True when the file system reports information on the path, following links.
 // Every failure (missing, no access, malformed, empty) is false.
 bool platform_path_exists(const std::string& path);

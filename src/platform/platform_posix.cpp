@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,38 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
         bytes.append(chunk, static_cast<size_t>(n));
     }
     close(fd);
+    return true;
+}
+
+FileView::~FileView()
+{
+    if (mapped)
+        munmap(const_cast<char*>(data), size);
+}
+
+bool platform_map_file(const std::string& path, FileView& view, OsError& error)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = os_error(errno);
+        return false;
+    }
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            close(fd);
+            view.data = static_cast<const char*>(p);
+            view.size = static_cast<size_t>(st.st_size);
+            view.mapped = true;
+            return true;
+        }
+    }
+    close(fd);
+    if (!platform_read_file(path, view.bytes, error))
+        return false;
+    view.data = view.bytes.data();
+    view.size = view.bytes.size();
     return true;
 }
 

@@ -70,6 +70,39 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
     return true;
 }
 
+FileView::~FileView()
+{
+    if (mapped)
+        UnmapViewOfFile(data);
+}
+
+bool platform_map_file(const std::string& path, FileView& view, OsError& error)
+{
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size;
+        HANDLE mapping = nullptr;
+        if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && static_cast<unsigned long long>(size.QuadPart) <= SIZE_MAX)
+            mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        const void* p = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        if (mapping)
+            CloseHandle(mapping);  // the view keeps it
+        CloseHandle(h);
+        if (p) {
+            view.data = static_cast<const char*>(p);
+            view.size = static_cast<size_t>(size.QuadPart);
+            view.mapped = true;
+            return true;
+        }
+    }
+    if (!platform_read_file(path, view.bytes, error))
+        return false;
+    view.data = view.bytes.data();
+    view.size = view.bytes.size();
+    return true;
+}
+
 bool platform_path_exists(const std::string& path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)

@@ -41,6 +41,7 @@ struct FontSet {
     ImFont* body = nullptr;
     std::vector<StrongFont> strong;
     std::map<char32_t, ImWchar> stand_ins;
+    std::vector<std::unique_ptr<FileView>> files;  // what the bytes below are read from
     FontBytes regular, bold, symbols;
     ImVector<ImWchar> body_ranges, strong_ranges;
     float pixel_scale = 1.0f;
@@ -135,13 +136,17 @@ bool invisible(char32_t cp)
         || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
-// Read once and kept: the atlas reads the same bytes, it copies none.
-bool read_font(const std::string& path, FontBytes& out)
+// Mapped, not read: only the tables and glyphs used are ever read (a symbol
+// font is megabytes). The atlas reads the same bytes; it copies none.
+bool read_font(const std::string& path, std::vector<std::unique_ptr<FileView>>& files, FontBytes& out)
 {
+    auto file = std::make_unique<FileView>();
     OsError error;
-    if (path.empty() || !platform_read_file(path, out, error))
+    if (path.empty() || !platform_map_file(path, *file, error) || !ttf_usable(FontBytes(file->data, file->size)))
         return false;
-    return ttf_usable(out);
+    out = FontBytes(file->data, file->size);
+    files.push_back(std::move(file));
+    return true;
 }
 
 float display_points(float size)
@@ -213,16 +218,22 @@ void assign_stand_ins(const std::set<char32_t>& used, std::map<char32_t, ImWchar
     }
 }
 
-ImFont* add_font(ImFontAtlas& atlas, FontBytes& bytes, float pixels, const ImVector<ImWchar>& ranges)
+// Dear ImGui copies font data it is not to own; given to own, it keeps the
+// pointer. So it is given, then told that it does not own it after all: the
+// set frees the bytes (it only ever reads them).
+ImFont* add_font(ImFontAtlas& atlas, FontBytes bytes, float pixels, const ImVector<ImWchar>& ranges)
 {
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;
-    return atlas.AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), pixels, &cfg, ranges.Data);
+    cfg.FontDataOwnedByAtlas = true;
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), pixels,
+                                              &cfg, ranges.Data);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 // The pictographs of one font as custom atlas rectangles; pixels are copied
 // in once the atlas is built.
-void add_pictures(FontSet& set, ImFont* font, const FontBytes& text_font, float pixels,
+void add_pictures(FontSet& set, ImFont* font, FontBytes text_font, float pixels,
                   std::vector<PictureGlyph>& pictures)
 {
     const float em = text_font.empty() ? pixels * 0.8f : ttf_em_for_pixel_height(text_font, pixels);
@@ -307,22 +318,18 @@ void build_into(FontSet& set, const Config& config, float pixel_scale, const Fon
     set.pixel_scale = pixel_scale;
     set.atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
 
-    const bool have_regular = read_font(files.regular, set.regular);
-    const bool have_bold = read_font(files.bold, set.bold);
+    const bool have_regular = read_font(files.regular, set.files, set.regular);
+    const bool have_bold = read_font(files.bold, set.files, set.bold);
     if (!have_regular)
         std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.regular.c_str());
     if (!have_bold)
         std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.bold.c_str());
-    if (!have_regular) set.regular.clear();
-    if (!have_bold) set.bold.clear();
     bool have_symbols = false;
     for (const std::string& path : files.symbols)
-        if ((have_symbols = read_font(path, set.symbols)))
+        if ((have_symbols = read_font(path, set.files, set.symbols)))
             break;
-    if (!have_symbols) {
-        set.symbols.clear();
+    if (!have_symbols)
         std::fprintf(stderr, "No symbol font found, pictographs are not drawn\n");
-    }
 
     std::set<char32_t> used;
     collect_code_points(config, used);

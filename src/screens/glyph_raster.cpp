@@ -21,7 +21,7 @@
 
 namespace {
 
-bool open_font(const FontBytes& data, stbtt_fontinfo& info)
+bool open_font(FontBytes data, stbtt_fontinfo& info)
 {
     if (data.size() < 12)
         return false;
@@ -34,19 +34,19 @@ bool open_font(const FontBytes& data, stbtt_fontinfo& info)
 
 }  // namespace
 
-bool ttf_usable(const FontBytes& data)
+bool ttf_usable(FontBytes data)
 {
     stbtt_fontinfo info;
     return open_font(data, info);
 }
 
-bool ttf_has_glyph(const FontBytes& data, char32_t code_point)
+bool ttf_has_glyph(FontBytes data, char32_t code_point)
 {
     stbtt_fontinfo info;
     return open_font(data, info) && stbtt_FindGlyphIndex(&info, static_cast<int>(code_point)) != 0;
 }
 
-float ttf_em_for_pixel_height(const FontBytes& data, float pixel_height)
+float ttf_em_for_pixel_height(FontBytes data, float pixel_height)
 {
     stbtt_fontinfo info;
     if (!open_font(data, info))
@@ -58,7 +58,7 @@ float ttf_em_for_pixel_height(const FontBytes& data, float pixel_height)
     return pixel_height * per_height / per_em;
 }
 
-bool ttf_rasterise(const FontBytes& data, char32_t code_point, float em_pixels, GlyphBitmap& out)
+bool ttf_rasterise(FontBytes data, char32_t code_point, float em_pixels, GlyphBitmap& out)
 {
     stbtt_fontinfo info;
     if (!open_font(data, info) || !(em_pixels > 0) || !std::isfinite(em_pixels))

@@ -3,10 +3,10 @@
 // code points above U+FFFF.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
-using FontBytes = std::string;  // a font file as read
+using FontBytes = std::string_view;  // a whole font file
 
 struct GlyphBitmap {
     int width = 0, height = 0;
@@ -16,10 +16,10 @@ struct GlyphBitmap {
 };
 
 // True when the bytes hold a font stb_truetype can open.
-bool ttf_usable(const FontBytes& data);
-bool ttf_has_glyph(const FontBytes& data, char32_t code_point);
+bool ttf_usable(FontBytes data);
+bool ttf_has_glyph(FontBytes data, char32_t code_point);
 // Size of the em square of this font when it is set at a pixel height as
 // Dear ImGui sets it (ascent - descent = pixel height).
-float ttf_em_for_pixel_height(const FontBytes& data, float pixel_height);
+float ttf_em_for_pixel_height(FontBytes data, float pixel_height);
 // The glyph as a coverage mask at the given em size; false when absent.
-bool ttf_rasterise(const FontBytes& data, char32_t code_point, float em_pixels, GlyphBitmap& out);
+bool ttf_rasterise(FontBytes data, char32_t code_point, float em_pixels, GlyphBitmap& out);

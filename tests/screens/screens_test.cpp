@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "imgui_internal.h"
 #include "screens/fonts.h"
@@ -574,4 +575,94 @@ TEST(Fonts, MissingFontFilesFallBackToTheBuiltInFont)
     ImGui::Render();
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
     EXPECT_EQ(label_font(20, true).font, ImGui::GetIO().Fonts->Fonts[0]);
+}
+
+namespace {
+
+// The glyphs of every font of the current context's atlas, in order.
+std::vector<std::vector<ImWchar>> atlas_glyphs()
+{
+    std::vector<std::vector<ImWchar>> fonts;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+        fonts.emplace_back();
+        for (const ImFontGlyph& glyph : font->Glyphs)
+            fonts.back().push_back(static_cast<ImWchar>(glyph.Codepoint));
+    }
+    return fonts;
+}
+
+void draw_one_frame()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(400, 300);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
+    strong_label(drawable_text("\xC3\x84RGER \U0001F642"), IM_COL32(70, 80, 90, 255), 20);
+    end_central_panel();
+    ImGui::Render();
+}
+
+}  // namespace
+
+TEST(Fonts, BuiltOnAnotherThreadTheyMatchFontsLoadedIntoAContext)
+{
+    if (!system_fonts_present())
+        GTEST_SKIP() << "DejaVu Sans or Symbola not installed";
+    const Config config = named({"\xC3\x84RGER \U0001F642", "\xD0\x9C\xD0\xB8\xD1\x80"});
+    std::vector<std::vector<ImWchar>> loaded;
+    std::string loaded_text;
+    {
+        FontRun run(config);
+        loaded = atlas_glyphs();
+        loaded_text = drawable_text("\U0001F642");
+    }
+    FontSetPtr fonts;
+    std::thread builder([&] { fonts = build_fonts(config, 1.0f); });
+    builder.join();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);  // built without one
+
+    ImGuiContext* context = ImGui::CreateContext(font_atlas(*fonts));
+    use_fonts(std::move(fonts));
+    EXPECT_EQ(atlas_glyphs(), loaded);
+    EXPECT_EQ(drawable_text("\U0001F642"), loaded_text);
+    EXPECT_NE(label_font(18, true).font, ImGui::GetIO().FontDefault);
+    const ImFontGlyph* picture = label_font(18, true).font->FindGlyphNoFallback(
+        static_cast<ImWchar>(first_code_point(loaded_text)));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->Visible);
+    draw_one_frame();
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    ImGui::DestroyContext(context);
+
+    // Gone with their context: the next one has only the built-in font.
+    Gui gui;
+    gui.frame({}, [] {});
+    EXPECT_EQ(drawable_text("\U0001F642"), "\U0001F642");
+    EXPECT_EQ(label_font(18, true).font, ImGui::GetIO().Fonts->Fonts[0]);
+}
+
+TEST(Fonts, LoadingIntoAContextThatDrawsWithBuiltFontsKeepsItsAtlas)
+{
+    if (!system_fonts_present())
+        GTEST_SKIP() << "DejaVu Sans not installed";
+    FontSetPtr fonts = build_fonts(named({"x"}), 1.0f);
+    ImFontAtlas* atlas = font_atlas(*fonts);
+    ImGuiContext* context = ImGui::CreateContext(atlas);
+    use_fonts(std::move(fonts));
+    draw_one_frame();
+
+    load_fonts(named({"\xD0\x9C\xD0\xB8\xD1\x80"}), 2.0f);  // "Мир"
+    ASSERT_EQ(ImGui::GetIO().Fonts, atlas);
+    EXPECT_NE(label_font(18, true).font->FindGlyphNoFallback(ImWchar(0x41C)), nullptr);
+    EXPECT_EQ(label_font(18, true).font->FontSize, 36.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    EXPECT_NE(pixels, nullptr);
+    draw_one_frame();
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    ImGui::DestroyContext(context);
 }
