@@ -39,10 +39,6 @@ displays=90-95   # X displays of this step; the Linux end-to-end tests use 80-89
 wine_root="$(mktemp -d)"
 export WINEPREFIX="$wine_root/prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-# Mesa's llvmpipe draws in the calling thread. With its worker threads, about
-# one launcher in 25 that had started a program faulted while exiting, at
-# the same address each time (Wine + llvmpipe only; none in 70 without them).
-export LP_NUM_THREADS=0
 unset DISPLAY WAYLAND_DISPLAY
 log="$wine_root/wine.log"
 
