@@ -26,7 +26,8 @@ int main(int, char**)
     }
 #ifdef ZYL_WITH_WINDOW
     const WindowSettings settings = launcher_window_settings(loaded.config->settings.visuals.sizes);
-    const ShellResult shell = run_window(settings, [&loaded] { return create_app(std::move(*loaded.config)); });
+    const ShellResult shell =
+        run_window(settings, *loaded.config, [&loaded] { return create_app(std::move(*loaded.config)); });
     if (!shell.ok) {
         const std::string report = "Error: " + shell.error + '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);

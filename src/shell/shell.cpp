@@ -237,9 +237,8 @@ void wait_for_next_frame(double& frame_start)
 
 }  // namespace
 
-ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
+ShellResult run_window(const WindowSettings& settings, const Config& config, const AppFactory& create)
 {
-    std::unique_ptr<LauncherApp> app = create();
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit())
@@ -252,7 +251,7 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
     FontSetPtr fonts;
     const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
     std::thread font_builder(
-        [&fonts, &app, expected_pixel_scale] { fonts = build_fonts(app->config, expected_pixel_scale); });
+        [&fonts, &config, expected_pixel_scale] { fonts = build_fonts(config, expected_pixel_scale); });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
@@ -275,7 +274,8 @@ ShellResult run_window(const WindowSettings& settings, const AppFactory& create)
 
     font_builder.join();
     if (font_pixel_scale(*fonts) != scale * pixels_per_unit)
-        fonts = build_fonts(app->config, scale * pixels_per_unit);  // the window is on another monitor
+        fonts = build_fonts(config, scale * pixels_per_unit);  // the window is on another monitor
+    std::unique_ptr<LauncherApp> app = create();
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(font_atlas(*fonts));

@@ -16,8 +16,9 @@ struct ShellResult {
 
 using AppFactory = std::function<std::unique_ptr<LauncherApp>()>;
 
-// Calls the factory once (first: the fonts are built from the app's
-// configuration while the window opens), opens the window, then calls the
-// app's update once per frame until the window is closed; drops the app
-// before returning.
-ShellResult run_window(const WindowSettings& settings, const AppFactory& create);
+// Opens the window, calls the factory once (after the window and its OpenGL
+// context exist), then the app's update once per frame until the window is
+// closed; drops the app before returning. The fonts are built from `config`
+// while the window opens, and done with it before the factory is called (so
+// the factory may take it).
+ShellResult run_window(const WindowSettings& settings, const Config& config, const AppFactory& create);
