@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "config/utf8.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "platform/platform.h"
@@ -107,25 +108,6 @@ char32_t next_code_point(std::string_view s, size_t& i)
     }
     i += static_cast<size_t>(extra) + 1;
     return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? replacement : cp;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Characters that only steer the shaping of their neighbours; without a
@@ -435,7 +417,7 @@ std::string drawable_text(std::string_view utf8)
             continue;
         if (cp > 0xFFFF && set) {
             const auto found = set->stand_ins.find(cp);
-            append_utf8(out, found != set->stand_ins.end() ? found->second : replacement);
+            utf8_append(out, found != set->stand_ins.end() ? found->second : replacement);
             continue;
         }
         out.append(utf8.substr(start, i - start));
