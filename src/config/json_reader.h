@@ -1,8 +1,8 @@
 // A strict JSON reader (RFC 8259) over a byte buffer, built to map text onto
 // records in one pass: no document tree, first error wins.
 //
-// Messages and positions follow the wording of serde_json, the reader users of
-// this file format know. An error's position is the number of bytes the
+// Messages and positions are the ones users of this file format already know
+// from its earlier readers, word for word. An error's position is the number of bytes the
 // reader had examined when it gave up; line and column are worked out from it
 // only when an error is reported, so the fast path counts nothing.
 #pragma once
