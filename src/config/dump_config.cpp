@@ -1,7 +1,7 @@
 // The canonical one-line dump of a configuration, and error rendering.
 #include "config/config.h"
+#include "config/json_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -74,18 +74,10 @@ std::string config_float_text(float v)
         out += "0.0";
         return out;
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-    size_t epos = sci.find('e');
     std::string digits;
-    for (char c : sci.substr(0, epos))
-        if (c != '.')
-            digits += c;
-    int exp = 0;
-    std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), exp);
+    long kk = 0;  // 10^(kk-1) <= v < 10^kk
+    shortest_digits(v, digits, kk);
     long len = static_cast<long>(digits.size());
-    long kk = exp + 1;  // 10^(kk-1) <= v < 10^kk
     if (kk >= len && kk <= 13) {
         out += digits;
         out.append(static_cast<size_t>(kk - len), '0');

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -121,27 +122,37 @@ void json_locate(std::string_view text, JsonError& err)
 // ---------------------------------------------------------------------------
 // Descriptions of values met
 
-std::string json_plain_double(double v)
+template <class T>
+static void shortest_digits_of(T v, std::string& digits, long& point)
 {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-    if (sci == "inf" || sci == "-inf" || sci.find("nan") != std::string_view::npos)
-        return sci == "-inf" ? "-inf" : sci == "inf" ? "inf" : "NaN";
-    std::string out;
-    if (sci.front() == '-') {
-        out += '-';
-        sci.remove_prefix(1);
-    }
     size_t epos = sci.find('e');
-    std::string digits;
+    digits.clear();
     for (char c : sci.substr(0, epos))
         if (c != '.')
             digits += c;
     int exp = 0;
     std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), exp);
-    // Value is 0.d1d2...dn x 10^(exp+1).
-    long point = static_cast<long>(exp) + 1;
+    point = static_cast<long>(exp) + 1;
+}
+
+void shortest_digits(double v, std::string& digits, long& point) { shortest_digits_of(v, digits, point); }
+void shortest_digits(float v, std::string& digits, long& point) { shortest_digits_of(v, digits, point); }
+
+std::string json_plain_double(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v < 0 ? "-inf" : "inf";
+    std::string out;
+    if (std::signbit(v))
+        out += '-';
+    std::string digits;
+    long point = 0;
+    shortest_digits(std::fabs(v), digits, point);
     long n = static_cast<long>(digits.size());
     if (point <= 0) {
         out += "0.";

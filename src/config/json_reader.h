@@ -70,6 +70,11 @@ std::string json_describe_string(std::string_view s);
 // Shortest decimal text that reads back as the same double, without exponent.
 std::string json_plain_double(double v);
 
+// The shortest decimal digits that read back as the same finite, positive
+// value, and where its decimal point goes: v = 0.DIGITS x 10^point.
+void shortest_digits(double v, std::string& digits, long& point);
+void shortest_digits(float v, std::string& digits, long& point);
+
 struct JsonReader {
     const char* begin = nullptr;
     const char* p = nullptr;

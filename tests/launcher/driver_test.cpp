@@ -19,17 +19,6 @@ std::string probe(const std::string& steps)
     return helper("launch_probe") + " " + steps;
 }
 
-std::string wait_for_content(const std::string& path, double seconds = 30)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        std::string bytes = read_file_whole(path);
-        if (!bytes.empty() || std::chrono::steady_clock::now() > until)
-            return bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;

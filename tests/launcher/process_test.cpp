@@ -21,18 +21,6 @@ ProgramLookup system_lookup()
     return ProgramLookup{platform_program_dirs(), platform_windows_program_rules(), platform_program_candidate};
 }
 
-// Polls until the file exists and is not empty, then returns its content.
-std::string wait_for_content(const std::string& path, double seconds = 30)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        std::string bytes = read_file_whole(path);
-        if (!bytes.empty() || std::chrono::steady_clock::now() > until)
-            return bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 bool same_file(const std::string& a, const std::string& b)
 {
     std::error_code ec;

@@ -55,6 +55,17 @@ bool wait_for_file(const std::string& path, double seconds)
     return true;
 }
 
+std::string wait_for_content(const std::string& path, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::string bytes = read_file_whole(path);
+        if (!bytes.empty() || std::chrono::steady_clock::now() > until)
+            return bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 std::string test_dir()
 {
     std::string exe;
@@ -205,6 +216,19 @@ static std::string read_all(int fd)
     return bytes;
 }
 
+// posix_spawn with argv = program, args...; true when the program started.
+static bool spawn(pid_t& pid, const std::string& program, const std::vector<std::string>& args,
+                  const posix_spawn_file_actions_t& actions)
+{
+    std::vector<std::string> argv_text{program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+}
+
 RunResult run_captured(const std::string& program, const std::vector<std::string>& args,
                        const std::string& stdout_file)
 {
@@ -222,14 +246,8 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> argv_text{program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid;
-    result.started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    result.started = spawn(pid, program, args, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -264,14 +282,8 @@ RunResult run_with_bad_stdout(const std::string& program, const std::vector<std:
         posix_spawn_file_actions_addclose(&actions, 1);
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> argv_text{program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid;
-    result.started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    result.started = spawn(pid, program, args, actions);
     posix_spawn_file_actions_destroy(&actions);
     if (out[1] >= 0)
         close(out[1]);

@@ -23,6 +23,9 @@ private:
 
 // Polls until the file exists, at most `seconds`.
 bool wait_for_file(const std::string& path, double seconds = 30);
+// Polls until the file exists and is not empty, at most `seconds`; its content
+// (empty when it never came).
+std::string wait_for_content(const std::string& path, double seconds = 30);
 
 // The directory of this test program; the helper programs are built beside it.
 std::string test_dir();
