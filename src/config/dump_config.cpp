@@ -1,5 +1,6 @@
 // The canonical one-line dump of a configuration, and error rendering.
 #include "config/config.h"
+#include "config/fields.h"
 #include "config/json_reader.h"
 
 #include <cmath>
@@ -36,7 +37,9 @@ void put_string(std::string& out, const std::string& s)
     out += '"';
 }
 
-void put_optional(std::string& out, const std::optional<std::string>& s)
+void put(std::string& out, const std::string& s) { put_string(out, s); }
+
+void put(std::string& out, const std::optional<std::string>& s)
 {
     if (s)
         put_string(out, *s);
@@ -44,7 +47,9 @@ void put_optional(std::string& out, const std::optional<std::string>& s)
         out += "null";
 }
 
-void put_color(std::string& out, const Color& c)
+void put(std::string& out, float v) { out += config_float_text(v); }
+
+void put(std::string& out, const Color& c)
 {
     out += '[';
     out += std::to_string(c.r);
@@ -53,6 +58,36 @@ void put_color(std::string& out, const Color& c)
     out += ',';
     out += std::to_string(c.b);
     out += ']';
+}
+
+template <ConfigRecord R>
+void put(std::string& out, const R& record);
+
+template <class T>
+void put(std::string& out, const std::vector<T>& list)
+{
+    out += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            out += ',';
+        put(out, list[i]);
+    }
+    out += ']';
+}
+
+template <ConfigRecord R>
+void put(std::string& out, const R& record)
+{
+    char separator = '{';
+    RecordFields<R>::each(record, [&](const char* key, const auto& member, bool) {
+        out += separator;
+        out += '"';
+        out += key;
+        out += "\":";
+        put(out, member);
+        separator = ',';
+    });
+    out += '}';
 }
 
 }  // namespace
@@ -106,63 +141,7 @@ std::string dump_config(const Config& config)
 {
     std::string out;
     out.reserve(4096);
-    const RunItems& items = config.run_items;
-    out += "{\"run_items\":{\"tools\":[";
-    for (size_t i = 0; i < items.tools.size(); ++i) {
-        const ToolEntry& t = items.tools[i];
-        out += i ? ",{\"name\":" : "{\"name\":";
-        put_string(out, t.name);
-        out += ",\"validate_path\":";
-        put_string(out, t.validate_path);
-        out += ",\"cmd\":";
-        put_string(out, t.cmd);
-        out += '}';
-    }
-    out += "],\"games\":[";
-    for (size_t i = 0; i < items.games.size(); ++i) {
-        const GameEntry& g = items.games[i];
-        out += i ? ",{\"name\":" : "{\"name\":";
-        put_string(out, g.name);
-        out += ",\"steam_appid\":";
-        put_optional(out, g.steam_appid);
-        out += ",\"path\":";
-        put_optional(out, g.path);
-        out += '}';
-    }
-    out += "],\"workspaces\":[";
-    for (size_t i = 0; i < items.workspaces.size(); ++i) {
-        const WorkspaceEntry& w = items.workspaces[i];
-        out += i ? ",{\"name\":" : "{\"name\":";
-        put_string(out, w.name);
-        out += ",\"cmds\":[";
-        for (size_t k = 0; k < w.cmds.size(); ++k) {
-            if (k)
-                out += ',';
-            put_string(out, w.cmds[k]);
-        }
-        out += "]}";
-    }
-    const Colors& c = config.settings.visuals.colors;
-    out += "]},\"settings\":{\"visuals\":{\"colors\":{\"background\":";
-    put_color(out, c.background);
-    out += ",\"text\":";
-    put_color(out, c.text);
-    out += ",\"selected\":";
-    put_color(out, c.selected);
-    out += ",\"available\":";
-    put_color(out, c.available);
-    out += ",\"missing\":";
-    put_color(out, c.missing);
-    const Sizes& s = config.settings.visuals.sizes;
-    out += "},\"sizes\":{\"window_width\":" + config_float_text(s.window_width);
-    out += ",\"window_height\":" + config_float_text(s.window_height);
-    out += ",\"heading_font_size\":" + config_float_text(s.heading_font_size);
-    out += ",\"item_font_size\":" + config_float_text(s.item_font_size);
-    out += ",\"spacing\":" + config_float_text(s.spacing);
-    out += ",\"padding\":" + config_float_text(s.padding);
-    out += "}},\"paths\":{\"steam\":";
-    put_string(out, config.settings.paths.steam);
-    out += "}}}";
+    put(out, config);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #include "config/json_reader.h"
-#include "config/utf8.h"
+#include "text/utf8.h"
 
 #include <charconv>
 #include <climits>
@@ -9,6 +9,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
 
 const char* json_code_message(JsonCode code)
 {
@@ -42,64 +43,7 @@ const char* json_code_message(JsonCode code)
 
 bool json_valid_utf8(std::string_view text)
 {
-    auto s = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* e = s + text.size();
-    while (s < e) {
-        // Configuration files are mostly ASCII: skip it in blocks.
-#if defined(__SSE2__)
-        while (e - s >= 16) {
-            int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-            if (high) {
-                s += __builtin_ctz(static_cast<unsigned>(high));
-                break;
-            }
-            s += 16;
-        }
-#else
-        while (e - s >= 8) {
-            uint64_t w;
-            std::memcpy(&w, s, 8);
-            if (w & 0x8080808080808080ull)
-                break;
-            s += 8;
-        }
-#endif
-        if (s == e)
-            break;
-        unsigned c = *s;
-        if (c < 0x80) {
-            ++s;
-            continue;
-        }
-        // Second-byte bounds exclude overlong forms, surrogates and > U+10FFFF.
-        size_t len;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else
-            return false;
-        if (static_cast<size_t>(e - s) < len)
-            return false;
-        if (s[1] < lo || s[1] > hi)
-            return false;
-        for (size_t k = 2; k < len; ++k)
-            if ((s[k] & 0xC0) != 0x80)
-                return false;
-        s += len;
-    }
-    return true;
+    return utf8_valid(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -203,20 +147,10 @@ std::string json_describe_string(std::string_view s)
     auto u = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size();
     for (size_t i = 0; i < n;) {
-        unsigned c = u[i];
-        size_t len = 1;
-        uint32_t cp = c;
-        // Well-formed UTF-8 by construction; decode to test the code point.
-        if (c >= 0xF0 && i + 3 < n) {
-            len = 4;
-            cp = ((c & 0x07u) << 18) | ((u[i + 1] & 0x3Fu) << 12) | ((u[i + 2] & 0x3Fu) << 6) | (u[i + 3] & 0x3Fu);
-        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n) {
-            len = 3;
-            cp = ((c & 0x0Fu) << 12) | ((u[i + 1] & 0x3Fu) << 6) | (u[i + 2] & 0x3Fu);
-        } else if (c >= 0xC0 && c < 0xE0 && i + 1 < n) {
-            len = 2;
-            cp = ((c & 0x1Fu) << 6) | (u[i + 1] & 0x3Fu);
-        }
+        char32_t cp = u[i];
+        size_t len = utf8_decode(s, i, cp);
+        if (len == 0)
+            len = 1;  // never: the text was checked before parsing
         switch (cp) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

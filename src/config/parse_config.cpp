@@ -5,6 +5,7 @@
 // skipped) or as an array of its field values in declared order. Errors use
 // the JSON reader's wording; see json_reader.h.
 #include "config/config.h"
+#include "config/fields.h"
 #include "config/json_reader.h"
 
 #include <cmath>
@@ -13,42 +14,23 @@
 
 namespace {
 
-struct RecordInfo {
-    const char* name;
-    const std::string_view* fields;  // declared order
-    unsigned count;
-    unsigned required;  // bit i: field i has no default
+// Keys and whether each must be given, in declared order, taken once from
+// the record's field table.
+struct FieldInfo {
+    std::string_view key;
+    bool required;
 };
 
-const std::string_view config_fields[] = {"run_items", "settings"};
-const std::string_view run_items_fields[] = {"tools", "games", "workspaces"};
-const std::string_view tool_fields[] = {"name", "validate_path", "cmd"};
-const std::string_view game_fields[] = {"name", "steam_appid", "path"};
-const std::string_view workspace_fields[] = {"name", "cmds"};
-const std::string_view settings_fields[] = {"visuals", "paths"};
-const std::string_view visuals_fields[] = {"colors", "sizes"};
-const std::string_view colors_fields[] = {"background", "text", "selected", "available", "missing"};
-const std::string_view sizes_fields[] = {"window_width",   "window_height", "heading_font_size",
-                                    "item_font_size", "spacing",       "padding"};
-const std::string_view paths_fields[] = {"steam"};
-
-const RecordInfo config_info{"Config", config_fields, 2, 0x3};
-const RecordInfo run_items_info{"RunItems", run_items_fields, 3, 0x3};
-const RecordInfo tool_info{"ToolEntry", tool_fields, 3, 0x7};
-const RecordInfo game_info{"GameEntry", game_fields, 3, 0x1};
-const RecordInfo workspace_info{"WorkspaceEntry", workspace_fields, 2, 0x3};
-const RecordInfo settings_info{"Settings", settings_fields, 2, 0x3};
-const RecordInfo visuals_info{"Visuals", visuals_fields, 2, 0x3};
-const RecordInfo colors_info{"Colors", colors_fields, 5, 0x1F};
-const RecordInfo sizes_info{"Sizes", sizes_fields, 6, 0x3F};
-const RecordInfo paths_info{"Paths", paths_fields, 1, 0x1};
-
-int field_index(const RecordInfo& info, std::string_view key)
+template <ConfigRecord R>
+const std::vector<FieldInfo>& field_info()
 {
-    for (unsigned i = 0; i < info.count; ++i)
-        if (info.fields[i] == key)
-            return static_cast<int>(i);
-    return -1;
+    static const std::vector<FieldInfo> info = [] {
+        std::vector<FieldInfo> fields;
+        R record{};
+        RecordFields<R>::each(record, [&](const char* key, auto&, bool required) { fields.push_back({key, required}); });
+        return fields;
+    }();
+    return info;
 }
 
 float to_f32(const JsonNumber& n)
@@ -232,27 +214,56 @@ struct Mapper {
         return r.fail_peek(c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::ExpectedColon);
     }
 
-    // `field(rec, i)` reads the value of field i.
-    template <class R, class F>
-    bool record(R& rec, const RecordInfo& info, F field)
+    bool value(std::string& out) { return text(out); }
+    bool value(std::optional<std::string>& out) { return optional_text(out); }
+    bool value(float& out) { return size(out); }
+    bool value(Color& out) { return color(out); }
+    template <class T>
+    bool value(std::vector<T>& out)
     {
+        return list(out, [this](T& element) { return value(element); });
+    }
+    template <ConfigRecord R>
+    bool value(R& rec)
+    {
+        return record(rec);
+    }
+
+    // Field i of a record, as its table says.
+    template <ConfigRecord R>
+    bool field(R& rec, unsigned i)
+    {
+        unsigned k = 0;
+        bool ok = false;
+        RecordFields<R>::each(rec, [&](const char*, auto& member, bool) {
+            if (k++ == i)
+                ok = value(member);
+        });
+        return ok;
+    }
+
+    template <ConfigRecord R>
+    bool record(R& rec)
+    {
+        const std::vector<FieldInfo>& fields = field_info<R>();
+        const auto count = static_cast<unsigned>(fields.size());
+        const char* name = RecordFields<R>::name;
         int c = r.skip_ws();
         if (c < 0)
             return eof_value();
         if (c == '[') {
             ++r.p;
             bool first = true;
-            for (unsigned i = 0; i < info.count; ++i) {
+            for (unsigned i = 0; i < count; ++i) {
                 int h = has_next(first);
                 if (h < 0)
                     return false;
                 if (h == 0) {
-                    if (!(info.required & (1u << i)))
+                    if (!fields[i].required)
                         continue;  // takes its default
                     ++r.p;
-                    return r.fail_custom("invalid length " + std::to_string(i) + ", expected struct " + info.name +
-                                         " with " + std::to_string(info.count) +
-                                         (info.count == 1 ? " element" : " elements"));
+                    return r.fail_custom("invalid length " + std::to_string(i) + ", expected struct " + name +
+                                         " with " + std::to_string(count) + (count == 1 ? " element" : " elements"));
                 }
                 if (!field(rec, i))
                     return false;
@@ -260,7 +271,7 @@ struct Mapper {
             return end_seq();
         }
         if (c != '{')
-            return r.invalid_type((std::string("struct ") + info.name).c_str());
+            return r.invalid_type((std::string("struct ") + name).c_str());
         ++r.p;
         unsigned seen = 0;
         bool first = true;
@@ -287,8 +298,10 @@ struct Mapper {
             std::string_view key;
             if (!r.parse_key(key))
                 return false;
-            int i = field_index(info, key);
-            if (i < 0) {
+            unsigned i = 0;
+            while (i < count && fields[i].key != key)
+                ++i;
+            if (i == count) {
                 if (!colon() || !r.ignore_value())
                     return false;
                 continue;
@@ -299,87 +312,22 @@ struct Mapper {
                 // whitespace that follows the key.
                 if (r.skip_ws() == '}')
                     ++r.p;
-                return r.fail_custom("duplicate field `" + std::string(info.fields[i]) + "`");
+                return r.fail_custom("duplicate field `" + std::string(fields[i].key) + "`");
             }
             seen |= bit;
-            if (!colon() || !field(rec, static_cast<unsigned>(i)))
+            if (!colon() || !field(rec, i))
                 return false;
         }
         ++r.p;  // the closing brace, where a missing field is reported
-        unsigned missing = info.required & ~seen;
-        for (unsigned i = 0; i < info.count; ++i)
-            if (missing & (1u << i))
-                return r.fail_custom("missing field `" + std::string(info.fields[i]) + "`");
+        for (unsigned i = 0; i < count; ++i)
+            if (fields[i].required && !(seen & (1u << i)))
+                return r.fail_custom("missing field `" + std::string(fields[i].key) + "`");
         return true;
-    }
-
-    bool tool(ToolEntry& t)
-    {
-        return record(t, tool_info, [this](ToolEntry& e, unsigned i) {
-            return text(i == 0 ? e.name : i == 1 ? e.validate_path : e.cmd);
-        });
-    }
-
-    bool game(GameEntry& g)
-    {
-        return record(g, game_info, [this](GameEntry& e, unsigned i) {
-            return i == 0 ? text(e.name) : optional_text(i == 1 ? e.steam_appid : e.path);
-        });
-    }
-
-    bool workspace(WorkspaceEntry& w)
-    {
-        return record(w, workspace_info, [this](WorkspaceEntry& e, unsigned i) {
-            if (i == 0)
-                return text(e.name);
-            return list(e.cmds, [this](std::string& s) { return text(s); });
-        });
-    }
-
-    bool run_items(RunItems& items)
-    {
-        return record(items, run_items_info, [this](RunItems& e, unsigned i) {
-            switch (i) {
-            case 0: return list(e.tools, [this](ToolEntry& t) { return tool(t); });
-            case 1: return list(e.games, [this](GameEntry& g) { return game(g); });
-            default: return list(e.workspaces, [this](WorkspaceEntry& w) { return workspace(w); });
-            }
-        });
-    }
-
-    bool colors(Colors& cs)
-    {
-        return record(cs, colors_info, [this](Colors& e, unsigned i) {
-            Color* all[] = {&e.background, &e.text, &e.selected, &e.available, &e.missing};
-            return color(*all[i]);
-        });
-    }
-
-    bool sizes(Sizes& ss)
-    {
-        return record(ss, sizes_info, [this](Sizes& e, unsigned i) {
-            float* all[] = {&e.window_width, &e.window_height, &e.heading_font_size,
-                            &e.item_font_size, &e.spacing, &e.padding};
-            return size(*all[i]);
-        });
-    }
-
-    bool settings(Settings& s)
-    {
-        return record(s, settings_info, [this](Settings& e, unsigned i) {
-            if (i == 0)
-                return record(e.visuals, visuals_info, [this](Visuals& v, unsigned k) {
-                    return k == 0 ? colors(v.colors) : sizes(v.sizes);
-                });
-            return record(e.paths, paths_info, [this](Paths& p, unsigned) { return text(p.steam); });
-        });
     }
 
     bool config(Config& c)
     {
-        if (!record(c, config_info, [this](Config& e, unsigned i) {
-                return i == 0 ? run_items(e.run_items) : settings(e.settings);
-            }))
+        if (!record(c))
             return false;
         // Only whitespace may follow the one value.
         return r.skip_ws() < 0 || r.fail_peek(JsonCode::TrailingCharacters);

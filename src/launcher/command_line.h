@@ -1,6 +1,5 @@
 // The pure pieces of launching: turning a configured command line into a
-// program text and arguments, building the command line a started program
-// splits back, and the program lookup over a given list of directories.
+// program text and arguments, and the program lookup over a given list of directories.
 // Nothing here calls the operating system, so all of it is testable anywhere.
 #pragma once
 
@@ -9,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/process.h"
 
 // Leading and trailing Unicode white space removed. Bytes that are not valid
 // UTF-8 count as text, never as white space.
@@ -22,21 +23,13 @@ std::string replace_space_placeholder(std::string_view text);
 std::vector<std::string> split_arguments(std::string_view text);
 
 // What run_command starts for one command line: a program file with its
-// arguments, or the command interpreter ("cmd" "/C" and the whole command).
+// arguments, or the command interpreter with its flag and the whole command.
 struct CommandSplit {
     bool via_interpreter = false;
     std::string program;
     std::vector<std::string> args;
 };
-CommandSplit split_command(std::string_view command);
-
-// One argument as written on a Windows command line: between double quotes
-// when empty or holding a blank or tab; quotes and the backslashes before them
-// escaped so that CommandLineToArgvW and the C runtime give it back unchanged.
-std::string quote_argument(std::string_view arg);
-
-// "<program>" then a blank and the quoted form of each argument.
-std::string build_command_line(std::string_view program, const std::vector<std::string>& args);
+CommandSplit split_command(std::string_view command, const CommandInterpreter& interpreter);
 
 // Where and how a program text is looked for. The directories and the test
 // come from the running system (platform layer) or, in tests, from a table.

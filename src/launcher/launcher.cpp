@@ -30,7 +30,7 @@ void report_failure(const std::string& program, const OsError& error)
 
 } // namespace
 
-bool start_process(const std::string& program, const std::vector<std::string>& args, uint32_t extra_flags)
+bool start_process(const std::string& program, const std::vector<std::string>& args, bool without_console)
 {
     ProgramLookup lookup{platform_program_dirs(), platform_windows_program_rules(), platform_program_candidate};
     std::optional<std::string> file = find_program(program, lookup);
@@ -38,14 +38,8 @@ bool start_process(const std::string& program, const std::vector<std::string>& a
         report_failure(program, platform_not_found_error());
         return false;
     }
-    std::vector<std::string> argv;
-    argv.reserve(args.size() + 1);
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-
     OsError error;
-    if (!platform_start_process(*file, argv, build_command_line(program, args),
-                                CREATE_UNICODE_ENVIRONMENT_FLAG | extra_flags, error)) {
+    if (!platform_start_process(*file, program, args, without_console, error)) {
         report_failure(program, error);
         return false;
     }
@@ -54,13 +48,8 @@ bool start_process(const std::string& program, const std::vector<std::string>& a
 
 void run_command(std::string_view command)
 {
-    CommandSplit split = split_command(command);
-    if (split.via_interpreter) {
-        CommandInterpreter shell = platform_command_interpreter();
-        split.program = shell.program;
-        split.args[0] = shell.flag;
-    }
-    start_process(split.program, split.args, DETACHED_PROCESS_FLAG);
+    const CommandSplit split = split_command(command, platform_command_interpreter());
+    start_process(split.program, split.args, true);
 }
 
 void launch_tool(const ToolEntry& tool)
@@ -73,7 +62,7 @@ void launch_game(const std::string& steam, const GameEntry& game)
 {
     write_line(stdout, "Launching Game: ", game.name);
     if (game.steam_appid)
-        start_process(steam, {"-applaunch", *game.steam_appid}, 0);
+        start_process(steam, {"-applaunch", *game.steam_appid}, false);
     else if (game.path)
         run_command(*game.path);
 }

@@ -5,15 +5,11 @@
 // main must call platform_init_process() (platform/process.h) once at start-up.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config.h"
-
-constexpr uint32_t DETACHED_PROCESS_FLAG = 0x00000008;
-constexpr uint32_t CREATE_UNICODE_ENVIRONMENT_FLAG = 0x00000400;
 
 void launch_tool(const ToolEntry& tool);
 void launch_game(const std::string& steam, const GameEntry& game);
@@ -23,7 +19,7 @@ void launch_workspace(const WorkspaceEntry& workspace);
 // interpreter ("cmd" "/C"; "/bin/sh" "-c" on POSIX) with the whole command.
 void run_command(std::string_view command);
 
-// Looks the program up, builds the command line and starts it. extra_flags is
-// DETACHED_PROCESS_FLAG for run_command starts, 0 for the Steam start.
+// Looks the program up and starts it with these arguments; without_console
+// for run_command starts (no console window of their own), not for Steam.
 // False, after one line on standard error, when the start failed.
-bool start_process(const std::string& program, const std::vector<std::string>& args, uint32_t extra_flags);
+bool start_process(const std::string& program, const std::vector<std::string>& args, bool without_console);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "list_manager/unicode_lower.h"
 #include "platform/platform.h"
+#include "text/lower.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ struct NameFilter {
     }
 };
 
-bool game_available(const GameEntry& game)
+bool available(const ToolEntry& tool) { return path_exists(tool.validate_path); }
+bool available(const WorkspaceEntry&) { return true; }
+bool available(const GameEntry& game)
 {
     if (game.steam_appid)
         return true;  // Steam starts it; whatever the id, there is nothing to look for
@@ -33,35 +35,41 @@ bool game_available(const GameEntry& game)
     return false;
 }
 
-// Each builder decides availability for every entry, kept or not, so the
-// file-system work is the same whatever the search text.
-template <class Emit>
-void each_tool(const Config& config, NameFilter& filter, Emit emit)
+void set_row(ListItem& row, ToolEntry entry, bool is_available)
 {
-    for (const ToolEntry& entry : config.run_items.tools) {
-        const bool available = path_exists(entry.validate_path);
+    row.kind = ListItem::Kind::Tool;
+    row.tool = {std::move(entry), is_available};
+}
+void set_row(ListItem& row, GameEntry entry, bool is_available)
+{
+    row.kind = ListItem::Kind::Game;
+    row.game = {std::move(entry), is_available};
+}
+void set_row(ListItem& row, WorkspaceEntry entry, bool is_available)
+{
+    row.kind = ListItem::Kind::Workspace;
+    row.workspace = {std::move(entry), is_available};
+}
+
+// Availability is decided for every entry, kept or not, so the file-system
+// work is the same whatever the search text.
+template <class Entry>
+void add_rows(const std::vector<Entry>& entries, NameFilter& filter, std::vector<ListItem>& rows)
+{
+    for (const Entry& entry : entries) {
+        const bool is_available = available(entry);
         if (filter.keeps(entry.name))
-            emit(ToolItem{entry, available});
+            set_row(rows.emplace_back(), entry, is_available);
     }
 }
 
-template <class Emit>
-void each_game(const Config& config, NameFilter& filter, Emit emit)
+template <class Item, class Member>
+std::vector<Item> rows_of_kind(const Config& config, Category category, const std::string& search_text, Member member)
 {
-    for (const GameEntry& entry : config.run_items.games) {
-        const bool available = game_available(entry);
-        if (filter.keeps(entry.name))
-            emit(GameItem{entry, available});
-    }
-}
-
-template <class Emit>
-void each_workspace(const Config& config, NameFilter& filter, Emit emit)
-{
-    for (const WorkspaceEntry& entry : config.run_items.workspaces) {
-        if (filter.keeps(entry.name))
-            emit(WorkspaceItem{entry, true});
-    }
+    std::vector<Item> items;
+    for (ListItem& row : list_items(config, category, search_text))
+        items.push_back(std::move(row.*member));
+    return items;
 }
 
 }  // namespace
@@ -71,52 +79,38 @@ bool path_exists(const std::string& path)
     return platform_path_exists(path);
 }
 
-std::vector<ToolItem> tool_items(const Config& config, const std::string& search_text)
+std::vector<ListItem> list_items(const Config& config, Category category, const std::string& search_text)
 {
     NameFilter filter(search_text);
-    std::vector<ToolItem> items;
-    each_tool(config, filter, [&](ToolItem&& item) { items.push_back(std::move(item)); });
-    return items;
+    const RunItems& run = config.run_items;
+    std::vector<ListItem> rows;
+    if (filter.search.empty())
+        rows.reserve(run.tools.size() + run.games.size() + run.workspaces.size());
+    if (category == Category::All || category == Category::Tools)
+        add_rows(run.tools, filter, rows);
+    if (category == Category::All || category == Category::Games)
+        add_rows(run.games, filter, rows);
+    if (category == Category::All || category == Category::Workspaces)
+        add_rows(run.workspaces, filter, rows);
+    return rows;
+}
+
+std::vector<ToolItem> tool_items(const Config& config, const std::string& search_text)
+{
+    return rows_of_kind<ToolItem>(config, Category::Tools, search_text, &ListItem::tool);
 }
 
 std::vector<GameItem> game_items(const Config& config, const std::string& search_text)
 {
-    NameFilter filter(search_text);
-    std::vector<GameItem> items;
-    each_game(config, filter, [&](GameItem&& item) { items.push_back(std::move(item)); });
-    return items;
+    return rows_of_kind<GameItem>(config, Category::Games, search_text, &ListItem::game);
 }
 
 std::vector<WorkspaceItem> workspace_items(const Config& config, const std::string& search_text)
 {
-    NameFilter filter(search_text);
-    std::vector<WorkspaceItem> items;
-    each_workspace(config, filter, [&](WorkspaceItem&& item) { items.push_back(std::move(item)); });
-    return items;
+    return rows_of_kind<WorkspaceItem>(config, Category::Workspaces, search_text, &ListItem::workspace);
 }
 
 std::vector<ListItem> all_items(const Config& config, const std::string& search_text)
 {
-    NameFilter filter(search_text);
-    std::vector<ListItem> items;
-    if (filter.search.empty()) {
-        const RunItems& run = config.run_items;
-        items.reserve(run.tools.size() + run.games.size() + run.workspaces.size());
-    }
-    each_tool(config, filter, [&](ToolItem&& item) {
-        ListItem& row = items.emplace_back();
-        row.kind = ListItem::Kind::Tool;
-        row.tool = std::move(item);
-    });
-    each_game(config, filter, [&](GameItem&& item) {
-        ListItem& row = items.emplace_back();
-        row.kind = ListItem::Kind::Game;
-        row.game = std::move(item);
-    });
-    each_workspace(config, filter, [&](WorkspaceItem&& item) {
-        ListItem& row = items.emplace_back();
-        row.kind = ListItem::Kind::Workspace;
-        row.workspace = std::move(item);
-    });
-    return items;
+    return list_items(config, Category::All, search_text);
 }

@@ -32,6 +32,12 @@ struct ListItem {
     WorkspaceItem workspace;
 };
 
+// The rows of one list screen, all in the one row type: the All list, or only
+// the entries of one kind. Every list below is built by this.
+enum class Category : unsigned char { All, Tools, Games, Workspaces };
+std::vector<ListItem> list_items(const Config& config, Category category, const std::string& search_text);
+
+// The same lists with the row of their kind.
 std::vector<ToolItem> tool_items(const Config& config, const std::string& search_text);
 std::vector<GameItem> game_items(const Config& config, const std::string& search_text);
 std::vector<WorkspaceItem> workspace_items(const Config& config, const std::string& search_text);

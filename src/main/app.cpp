@@ -4,14 +4,39 @@
 #include <utility>
 
 #include "list_manager/list_manager.h"
-#include "screens/screens.h"
-#include "screens/theme.h"
+#include "look/theme.h"
 
 std::unique_ptr<LauncherApp> create_app(Config config)
 {
     auto app = std::make_unique<LauncherApp>();
     app->config = std::move(config);
     return app;
+}
+
+WindowSettings launcher_window_settings(const Sizes& sizes)
+{
+    WindowSettings settings;
+    settings.title = "zyl_run GUI";
+    settings.app_name = settings.title;
+    settings.width = sizes.window_width;
+    settings.height = sizes.window_height;
+    return settings;
+}
+
+FontRequest launcher_font_request(const Config& config)
+{
+    FontRequest request;
+    for (std::string_view text : screen_texts())
+        request.texts.emplace_back(text);
+    for (const ToolEntry& tool : config.run_items.tools)
+        request.texts.push_back(tool.name);
+    for (const GameEntry& game : config.run_items.games)
+        request.texts.push_back(game.name);
+    for (const WorkspaceEntry& workspace : config.run_items.workspaces)
+        request.texts.push_back(workspace.name);
+    const Sizes& sizes = config.settings.visuals.sizes;
+    request.strong_sizes = {sizes.heading_font_size, sizes.item_font_size};
+    return request;
 }
 
 float inner_height(size_t row_count, const Sizes& sizes)
@@ -30,32 +55,31 @@ float inner_height(size_t row_count, const Sizes& sizes)
 namespace {
 
 // The rows of a list mode, built anew from config and search_text.
-ListRows build_rows(const LauncherApp& app)
+std::vector<ListItem> build_rows(const LauncherApp& app)
 {
-    switch (app.view_mode) {
-    case ViewMode::Tools: return tool_items(app.config, app.search_text);
-    case ViewMode::Games: return game_items(app.config, app.search_text);
-    case ViewMode::Workspaces: return workspace_items(app.config, app.search_text);
-    default: return all_items(app.config, app.search_text);
-    }
-}
-
-size_t rows_size(const ListRows& rows)
-{
-    return std::visit([](const auto& list) { return list.size(); }, rows);
+    return list_items(app.config, list_category(app.view_mode), app.search_text);
 }
 
 }  // namespace
+
+void launch_row(EntryLauncher& launcher, const Config& config, const ListItem& row)
+{
+    switch (row.kind) {
+    case ListItem::Kind::Workspace: launcher.launch_workspace(row.workspace.entry); break;
+    case ListItem::Kind::Game: launcher.launch_game(config.settings.paths.steam, row.game.entry); break;
+    default: launcher.launch_tool(row.tool.entry); break;
+    }
+}
 
 size_t row_count(const LauncherApp& app)
 {
     if (app.view_mode == ViewMode::Menu)
         return 4;
-    const size_t n = rows_size(build_rows(app));
+    const size_t n = build_rows(app).size();
     return n == 0 ? 1 : n;
 }
 
-void LauncherApp::update(Frame& frame)
+void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
 {
     const Sizes& sizes = config.settings.visuals.sizes;
     const Colors& colors = config.settings.visuals.colors;
@@ -84,10 +108,16 @@ void LauncherApp::update(Frame& frame)
         return;
     }
 
-    const ListRows rows = build_rows(*this);
-    if (selected_index >= rows_size(rows))
+    const std::vector<ListItem> rows = build_rows(*this);
+    if (selected_index >= rows.size())
         selected_index = 0;
     begin_central_panel(panel);
-    draw_list_screen(frame, *this, rows, list_style(config.settings.visuals, view_mode));
+    const std::optional<size_t> chosen =
+        draw_list_screen(frame, *this, rows, list_style(config.settings.visuals, view_mode));
     end_central_panel();
+    if (chosen) {
+        // Whatever the launch's outcome, the window closes.
+        launch_row(launcher, config, rows[*chosen]);
+        frame.window->close();
+    }
 }

@@ -1,30 +1,47 @@
 // The application state and its per-frame update: sizes the window to the
-// current screen, installs the theme, handles Escape and draws the screen.
+// current screen, installs the theme, handles Escape, draws the screen and
+// starts what the user chose.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "config/config.h"
-#include "main/frame.h"
+#include "frame/frame.h"
+#include "look/fonts.h"
+#include "screens/screens.h"
+#include "shell/window_settings.h"
 
-// The numbers are fixed; the menu shows the categories in another order.
-enum class ViewMode : uint8_t { Menu = 0, All = 1, Tools = 2, Games = 3, Workspaces = 4 };
+// Starting entries. main hands over the one that starts real processes
+// (the launcher module); tests record.
+struct EntryLauncher {
+    virtual ~EntryLauncher() = default;
+    virtual void launch_tool(const ToolEntry& tool) = 0;
+    virtual void launch_game(const std::string& steam, const GameEntry& game) = 0;
+    virtual void launch_workspace(const WorkspaceEntry& workspace) = 0;
+};
 
-struct LauncherApp {
+// search_text, selected_index and view_mode come from ScreenState.
+struct LauncherApp : ScreenState {
     Config config;
-    std::string search_text;
-    size_t selected_index = 0;
-    ViewMode view_mode = ViewMode::Menu;
 
     // Once per frame, between the toolkit's NewFrame and Render.
-    void update(Frame& frame);
+    void update(Frame& frame, EntryLauncher& launcher);
 };
+
+// Starts the entry of a row (games through the configured Steam client).
+void launch_row(EntryLauncher& launcher, const Config& config, const ListItem& row);
 
 // Takes the loaded configuration; sets up nothing else.
 std::unique_ptr<LauncherApp> create_app(Config config);
+
+// The window as main describes it to the shell.
+WindowSettings launcher_window_settings(const Sizes& sizes);
+
+// What the fonts must hold for this configuration: the screens' texts, the
+// configured names, the heading and item sizes.
+FontRequest launcher_font_request(const Config& config);
 
 // max(count * (item + spacing) + padding * 6, window_height) in 32-bit floats,
 // in that order; a NaN loses to the other operand of the max.

@@ -1,15 +1,29 @@
 // zyl_run: loads the configuration next to the executable, then runs the
-// launcher window. Command-line arguments are ignored.
+// launcher window. Command-line arguments are ignored. This is where the
+// pieces meet: configuration, window shell, application state, launcher.
 #include "config/config.h"
 #include "platform/process.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #ifdef ZYL_WITH_WINDOW
+#include "launcher/launcher.h"
 #include "main/app.h"
 #include "shell/shell.h"
+
+namespace {
+
+// Starts real processes through the launcher module.
+struct SystemLauncher final : EntryLauncher {
+    void launch_tool(const ToolEntry& tool) override { ::launch_tool(tool); }
+    void launch_game(const std::string& steam, const GameEntry& game) override { ::launch_game(steam, game); }
+    void launch_workspace(const WorkspaceEntry& workspace) override { ::launch_workspace(workspace); }
+};
+
+}  // namespace
 #endif
 
 int main(int, char**)
@@ -26,8 +40,12 @@ int main(int, char**)
     }
 #ifdef ZYL_WITH_WINDOW
     const WindowSettings settings = launcher_window_settings(loaded.config->settings.visuals.sizes);
-    const ShellResult shell =
-        run_window(settings, *loaded.config, [&loaded] { return create_app(std::move(*loaded.config)); });
+    const FontRequest fonts = launcher_font_request(*loaded.config);
+    SystemLauncher launcher;
+    const ShellResult shell = run_window(settings, fonts, [&]() -> FrameUpdate {
+        std::shared_ptr<LauncherApp> app = create_app(std::move(*loaded.config));
+        return [app, &launcher](Frame& frame) { app->update(frame, launcher); };
+    });
     if (!shell.ok) {
         const std::string report = "Error: " + shell.error + '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);

@@ -1,4 +1,6 @@
 #include "platform/platform.h"
+#include "platform/fonts.h"
+#include "platform/platform_parts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -105,29 +107,21 @@ FileView::~FileView()
         munmap(const_cast<char*>(data), size);
 }
 
-bool platform_map_file(const std::string& path, FileView& view, OsError& error)
+bool map_whole_file(const std::string& path, FileView& view)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = os_error(errno);
+    if (fd < 0)
         return false;
-    }
     struct stat st = {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            close(fd);
-            view.data = static_cast<const char*>(p);
-            view.size = static_cast<size_t>(st.st_size);
-            view.mapped = true;
-            return true;
-        }
-    }
-    close(fd);
-    if (!platform_read_file(path, view.bytes, error))
+    void* p = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);  // the mapping keeps the file
+    if (p == MAP_FAILED)
         return false;
-    view.data = view.bytes.data();
-    view.size = view.bytes.size();
+    view.data = static_cast<const char*>(p);
+    view.size = static_cast<size_t>(st.st_size);
+    view.mapped = true;
     return true;
 }
 
@@ -139,4 +133,12 @@ bool platform_path_exists(const std::string& path)
         return false;
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+FontFiles platform_font_files()
+{
+    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+            {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+             "/usr/share/fonts/truetype/Symbola.ttf", "/usr/share/fonts/truetype/symbola/Symbola.ttf"}};
 }

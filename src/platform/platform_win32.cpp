@@ -1,4 +1,6 @@
 #include "platform/platform.h"
+#include "platform/fonts.h"
+#include "platform/platform_parts.h"
 
 #include "platform/win32_text.h"
 
@@ -76,30 +78,25 @@ FileView::~FileView()
         UnmapViewOfFile(data);
 }
 
-bool platform_map_file(const std::string& path, FileView& view, OsError& error)
+bool map_whole_file(const std::string& path, FileView& view)
 {
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        LARGE_INTEGER size;
-        HANDLE mapping = nullptr;
-        if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && static_cast<unsigned long long>(size.QuadPart) <= SIZE_MAX)
-            mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        const void* p = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-        if (mapping)
-            CloseHandle(mapping);  // the view keeps it
-        CloseHandle(h);
-        if (p) {
-            view.data = static_cast<const char*>(p);
-            view.size = static_cast<size_t>(size.QuadPart);
-            view.mapped = true;
-            return true;
-        }
-    }
-    if (!platform_read_file(path, view.bytes, error))
+    if (h == INVALID_HANDLE_VALUE)
         return false;
-    view.data = view.bytes.data();
-    view.size = view.bytes.size();
+    LARGE_INTEGER size;
+    HANDLE mapping = nullptr;
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && static_cast<unsigned long long>(size.QuadPart) <= SIZE_MAX)
+        mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void* p = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (mapping)
+        CloseHandle(mapping);  // the view keeps it
+    CloseHandle(h);
+    if (!p)
+        return false;
+    view.data = static_cast<const char*>(p);
+    view.size = static_cast<size_t>(size.QuadPart);
+    view.mapped = true;
     return true;
 }
 
@@ -115,4 +112,10 @@ bool platform_path_exists(const std::string& path)
         return false;
     CloseHandle(h);
     return true;
+}
+
+FontFiles platform_font_files()
+{
+    return {"C:\\Windows\\Fonts\\segoeui.ttf", "C:\\Windows\\Fonts\\segoeuib.ttf",
+            {"C:\\Windows\\Fonts\\seguiemj.ttf", "C:\\Windows\\Fonts\\seguisym.ttf"}};
 }

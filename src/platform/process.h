@@ -3,7 +3,6 @@
 // One implementation per system: process_win32.cpp and process_posix.cpp.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,11 +36,13 @@ struct CommandInterpreter {
 CommandInterpreter platform_command_interpreter();
 
 // Starts `file` and forgets it: nothing is waited for, no handle is kept.
-// Windows uses `command_line` and `creation_flags`; POSIX uses `argv` (the
-// program text as given first), a session of its own and default signals.
-// Standard handles and the environment are inherited.
-bool platform_start_process(const std::string& file, const std::vector<std::string>& argv,
-                            const std::string& command_line, uint32_t creation_flags, OsError& error);
+// The started program sees `program` (the text as configured) as its name and
+// then `args`. Standard handles and the environment are inherited. With
+// `without_console` a console program gets no console window of its own
+// (Windows; elsewhere there is none to get). POSIX: a session of its own and
+// default signals.
+bool platform_start_process(const std::string& file, const std::string& program,
+                            const std::vector<std::string>& args, bool without_console, OsError& error);
 
 // The system's "file not found" error, for a lookup that found nothing.
 OsError platform_not_found_error();

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/platform_parts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -41,15 +42,8 @@ std::vector<std::string> platform_program_dirs()
     if (platform_executable_path(exe, ignored))
         dirs.push_back(platform_dir_name(exe));
     if (const char* path = std::getenv("PATH")) {
-        std::string list = path;
-        size_t start = 0;
-        for (;;) {
-            size_t colon = list.find(':', start);
-            dirs.push_back(list.substr(start, colon - start));
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
+        for (std::string& dir : split_list(path, ':'))
+            dirs.push_back(std::move(dir));
     }
     return dirs;
 }
@@ -67,21 +61,22 @@ CommandInterpreter platform_command_interpreter()
     return {"/bin/sh", "-c"};
 }
 
-bool platform_start_process(const std::string& file, const std::vector<std::string>& argv, const std::string&,
-                            uint32_t, OsError& error)
+bool platform_start_process(const std::string& file, const std::string& program,
+                            const std::vector<std::string>& args, bool, OsError& error)
 {
     // A NUL would silently cut a text short.
-    bool has_nul = file.find('\0') != std::string::npos;
-    for (const std::string& a : argv)
+    bool has_nul = file.find('\0') != std::string::npos || program.find('\0') != std::string::npos;
+    for (const std::string& a : args)
         has_nul = has_nul || a.find('\0') != std::string::npos;
     if (file.empty() || has_nul) {
         error = os_error(file.empty() ? ENOENT : EINVAL);
         return false;
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -101,7 +96,7 @@ bool platform_start_process(const std::string& file, const std::vector<std::stri
 
     pid_t pid;
     // glibc reports a failed exec through the return value, not through the child.
-    int rc = posix_spawn(&pid, file.c_str(), nullptr, &attr, args.data(), environ);
+    int rc = posix_spawn(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         error = os_error(rc);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/platform_parts.h"
 #include "platform/win32_text.h"
+#include "platform/windows_command_line.h"
 
 void platform_init_process()
 {
@@ -42,15 +44,8 @@ std::vector<std::string> platform_program_dirs()
         std::wstring path(size, L'\0');
         DWORD n = GetEnvironmentVariableW(L"PATH", path.data(), size);
         path.resize(n < size ? n : 0);
-        size_t start = 0;
-        for (;;) {
-            size_t semi = path.find(L';', start);
-            size_t end = semi == std::wstring::npos ? path.size() : semi;
-            dirs.push_back(narrow(path.data() + start, end - start));
-            if (semi == std::wstring::npos)
-                break;
-            start = semi + 1;
-        }
+        for (std::string& dir : split_list(narrow(path), ';'))
+            dirs.push_back(std::move(dir));
     }
     return dirs;
 }
@@ -72,9 +67,13 @@ static bool usable(HANDLE h)
     return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
 
-bool platform_start_process(const std::string& file, const std::vector<std::string>&, const std::string& command_line,
-                            uint32_t creation_flags, OsError& error)
+bool platform_start_process(const std::string& file, const std::string& program,
+                            const std::vector<std::string>& args, bool without_console, OsError& error)
 {
+    const std::string command_line = build_command_line(program, args);
+    DWORD creation_flags = CREATE_UNICODE_ENVIRONMENT;
+    if (without_console)
+        creation_flags |= DETACHED_PROCESS;
     // A NUL would silently cut a text short.
     if (file.empty() || file.find('\0') != std::string::npos || command_line.find('\0') != std::string::npos) {
         error = os_error(file.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);

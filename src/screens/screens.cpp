@@ -4,7 +4,7 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "screens/label.h"
+#include "look/label.h"
 
 namespace {
 
@@ -73,34 +73,16 @@ struct Row {
     bool available;
 };
 
-Row row_of(const ToolItem& item) { return {item.entry.name, item.is_available}; }
-Row row_of(const GameItem& item) { return {item.entry.name, item.is_available}; }
-Row row_of(const WorkspaceItem& item) { return {item.entry.name, item.is_available}; }
-Row row_of(const ListItem& item)
+Row row_of(const ListItem& item, bool kind_prefix)
 {
     switch (item.kind) {
-    case ListItem::Kind::Game: return {game_prefix + item.game.entry.name, item.game.is_available};
+    case ListItem::Kind::Game:
+        return {kind_prefix ? game_prefix + item.game.entry.name : item.game.entry.name, item.game.is_available};
     case ListItem::Kind::Workspace:
-        return {workspace_prefix + item.workspace.entry.name, item.workspace.is_available};
-    default: return {tool_prefix + item.tool.entry.name, item.tool.is_available};
-    }
-}
-
-void launch(EntryLauncher& launcher, const std::string&, const ToolItem& item) { launcher.launch_tool(item.entry); }
-void launch(EntryLauncher& launcher, const std::string& steam, const GameItem& item)
-{
-    launcher.launch_game(steam, item.entry);
-}
-void launch(EntryLauncher& launcher, const std::string&, const WorkspaceItem& item)
-{
-    launcher.launch_workspace(item.entry);
-}
-void launch(EntryLauncher& launcher, const std::string& steam, const ListItem& item)
-{
-    switch (item.kind) {
-    case ListItem::Kind::Workspace: launcher.launch_workspace(item.workspace.entry); break;
-    case ListItem::Kind::Game: launcher.launch_game(steam, item.game.entry); break;
-    default: launcher.launch_tool(item.tool.entry); break;
+        return {kind_prefix ? workspace_prefix + item.workspace.entry.name : item.workspace.entry.name,
+                item.workspace.is_available};
+    default:
+        return {kind_prefix ? tool_prefix + item.tool.entry.name : item.tool.entry.name, item.tool.is_available};
     }
 }
 
@@ -112,6 +94,16 @@ std::vector<std::string_view> screen_texts()
     for (const MenuEntry& entry : menu_entries)
         texts.push_back(entry.label);
     return texts;
+}
+
+Category list_category(ViewMode mode)
+{
+    switch (mode) {
+    case ViewMode::Tools: return Category::Tools;
+    case ViewMode::Games: return Category::Games;
+    case ViewMode::Workspaces: return Category::Workspaces;
+    default: return Category::All;
+    }
 }
 
 Rgba opaque(Color color) { return IM_COL32(color.r, color.g, color.b, 255); }
@@ -137,76 +129,73 @@ ListStyle list_style(const Visuals& visuals, ViewMode mode)
     style.available = opaque(visuals.colors.available);
     if (mode != ViewMode::Workspaces)
         style.missing = opaque(visuals.colors.missing);
+    style.kind_prefix = mode == ViewMode::All;
     return style;
 }
 
-void draw_menu(Frame& frame, LauncherApp& app, const MenuStyle& style)
+void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style)
 {
     ImGui::BeginGroup();
     vertical_gap(style.spacing);
     strong_label(heading, style.text, style.heading_font_size);
     vertical_gap(style.spacing * 0.8f);
     for (size_t i = 0; i < 4; ++i)
-        strong_label(menu_entries[i].label, i == app.selected_index ? style.selected : style.text,
+        strong_label(menu_entries[i].label, i == state.selected_index ? style.selected : style.text,
                      style.item_font_size);
     ImGui::EndGroup();
 
     const FrameInput& input = frame.input;
     if (input.down)
-        app.selected_index = app.selected_index < 3 ? app.selected_index + 1 : 0;
+        state.selected_index = state.selected_index < 3 ? state.selected_index + 1 : 0;
     if (input.up)
-        app.selected_index = app.selected_index > 0 ? app.selected_index - 1 : 3;
-    if (input.enter && app.selected_index < 4) {
-        app.view_mode = menu_entries[app.selected_index].mode;
-        app.search_text.clear();
-        app.selected_index = 0;
+        state.selected_index = state.selected_index > 0 ? state.selected_index - 1 : 3;
+    if (input.enter && state.selected_index < 4) {
+        state.view_mode = menu_entries[state.selected_index].mode;
+        state.search_text.clear();
+        state.selected_index = 0;
     }
     for (const std::string& typed : input.text) {
         if (typed.empty())
             continue;
-        app.view_mode = ViewMode::All;
-        app.search_text = typed;
-        app.selected_index = 0;
+        state.view_mode = ViewMode::All;
+        state.search_text = typed;
+        state.selected_index = 0;
         break;
     }
 }
 
-void draw_list_screen(Frame& frame, LauncherApp& app, const ListRows& rows, const ListStyle& style)
+std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const std::vector<ListItem>& rows,
+                                       const ListStyle& style)
 {
     ImGui::BeginGroup();
     ImGui::AlignTextToFramePadding();  // centre the prompt on the field
     body_label(prompt, style.text);
     ImGui::SameLine();
-    search_field(frame, app.search_text);
+    search_field(frame, state.search_text);
     ImGui::EndGroup();
     vertical_gap(style.spacing * 0.5f);
     ImGui::Separator();
 
-    std::visit(
-        [&](const auto& list) {
-            const size_t n = list.size();
-            if (frame.input.down)
-                app.selected_index = app.selected_index + 1 < n ? app.selected_index + 1 : 0;
-            if (frame.input.up)
-                app.selected_index = app.selected_index > 0 ? app.selected_index - 1 : n - 1;
+    const size_t n = rows.size();
+    if (frame.input.down)
+        state.selected_index = state.selected_index + 1 < n ? state.selected_index + 1 : 0;
+    if (frame.input.up)
+        state.selected_index = state.selected_index > 0 ? state.selected_index - 1 : n - 1;
 
-            ImGui::BeginGroup();
-            for (size_t i = 0; i < n; ++i) {
-                const Row row = row_of(list[i]);
-                Rgba colour = style.available;
-                if (i == app.selected_index)
-                    colour = style.selected;
-                else if (style.missing && !row.available)
-                    colour = *style.missing;
-                strong_label(row.text, colour, style.item_font_size);
-                vertical_gap(style.spacing * 0.2f);
-            }
-            ImGui::EndGroup();
+    ImGui::BeginGroup();
+    for (size_t i = 0; i < n; ++i) {
+        const Row row = row_of(rows[i], style.kind_prefix);
+        Rgba colour = style.available;
+        if (i == state.selected_index)
+            colour = style.selected;
+        else if (style.missing && !row.available)
+            colour = *style.missing;
+        strong_label(row.text, colour, style.item_font_size);
+        vertical_gap(style.spacing * 0.2f);
+    }
+    ImGui::EndGroup();
 
-            if (frame.input.enter && app.selected_index < n) {
-                launch(*frame.launcher, app.config.settings.paths.steam, list[app.selected_index]);
-                frame.window->close();
-            }
-        },
-        rows);
+    if (frame.input.enter && state.selected_index < n)
+        return state.selected_index;
+    return std::nullopt;
 }

@@ -1,16 +1,32 @@
 // The menu and the four list screens. They draw with Dear ImGui, read keys and
-// typed text from the Frame and never touch the window library.
+// typed text from the Frame and never touch the window library. They change
+// only the screen state and report what the user chose; the caller launches.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "config/config.h"
+#include "frame/frame.h"
 #include "list_manager/list_manager.h"
-#include "main/app.h"
-#include "main/frame.h"
+
+// The numbers are fixed; the menu shows the categories in another order.
+enum class ViewMode : uint8_t { Menu = 0, All = 1, Tools = 2, Games = 3, Workspaces = 4 };
+
+// What the screens read and change: the screen shown, the search text and
+// the highlighted entry (shared by the menu and the lists).
+struct ScreenState {
+    std::string search_text;
+    size_t selected_index = 0;
+    ViewMode view_mode = ViewMode::Menu;
+};
+
+// The rows of a list mode (not the menu).
+Category list_category(ViewMode mode);
 
 // Colours as Dear ImGui packs them, always opaque.
 using Rgba = unsigned int;
@@ -25,11 +41,8 @@ struct ListStyle {
     float item_font_size = 0, spacing = 0;
     Rgba text = 0, selected = 0, available = 0;
     std::optional<Rgba> missing;  // absent on the Workspaces screen
+    bool kind_prefix = false;     // the All list marks each row with its kind
 };
-
-// The rows of one list screen; which alternative it holds is the category.
-using ListRows = std::variant<std::vector<ToolItem>, std::vector<GameItem>,
-                              std::vector<WorkspaceItem>, std::vector<ListItem>>;
 
 // Every fixed text the screens draw (for the font atlas).
 std::vector<std::string_view> screen_texts();
@@ -38,7 +51,9 @@ MenuStyle menu_style(const Visuals& visuals);
 ListStyle list_style(const Visuals& visuals, ViewMode mode);
 
 // Heading, the four categories; arrows, Enter and typed text.
-void draw_menu(Frame& frame, LauncherApp& app, const MenuStyle& style);
+void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style);
 
-// Search row, separator, rows; arrows, Enter launches and closes.
-void draw_list_screen(Frame& frame, LauncherApp& app, const ListRows& rows, const ListStyle& style);
+// Search row, separator, rows; arrows. Returns the index of the row chosen
+// with Enter, if any.
+std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const std::vector<ListItem>& rows,
+                                       const ListStyle& style);

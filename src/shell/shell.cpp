@@ -12,7 +12,8 @@
 #include "imgui.h"
 #include "backends/imgui_impl_glfw.h"
 #include "backends/imgui_impl_opengl3.h"
-#include "screens/fonts.h"
+#include "look/fonts.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -82,24 +83,11 @@ void feed_keys(GLFWwindow* window)
 
 void on_char(GLFWwindow* window, unsigned int code_point)
 {
-    std::string text;
-    if (code_point < 0x80) {
-        text += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        text += static_cast<char>(0xC0 | (code_point >> 6));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        text += static_cast<char>(0xE0 | (code_point >> 12));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point <= 0x10FFFF) {
-        text += static_cast<char>(0xF0 | (code_point >> 18));
-        text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-    if (!text.empty())
+    if (code_point <= 0x10FFFF) {
+        std::string text;
+        utf8_append(text, code_point);
         pending.frame.text.push_back(std::move(text));
+    }
     ImGui_ImplGlfw_CharCallback(window, code_point);
 }
 
@@ -237,7 +225,8 @@ void wait_for_next_frame(double& frame_start)
 
 }  // namespace
 
-ShellResult run_window(const WindowSettings& settings, const Config& config, const AppFactory& create)
+ShellResult run_window(const WindowSettings& settings, const FontRequest& font_request,
+                       const std::function<FrameUpdate()>& start)
 {
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
@@ -246,12 +235,13 @@ ShellResult run_window(const WindowSettings& settings, const Config& config, con
 
     // The fonts take as long as the window and its OpenGL context take to
     // appear: a second thread rasterises them meanwhile, for the main monitor's
-    // scale. It reads the configuration and its own atlas, nothing else, and
+    // scale. It reads the request and its own atlas, nothing else, and
     // is joined before Dear ImGui starts.
     FontSetPtr fonts;
     const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
-    std::thread font_builder(
-        [&fonts, &config, expected_pixel_scale] { fonts = build_fonts(config, expected_pixel_scale); });
+    std::thread font_builder([&fonts, &font_request, expected_pixel_scale] {
+        fonts = build_fonts(font_request, expected_pixel_scale);
+    });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
@@ -274,8 +264,8 @@ ShellResult run_window(const WindowSettings& settings, const Config& config, con
 
     font_builder.join();
     if (font_pixel_scale(*fonts) != scale * pixels_per_unit)
-        fonts = build_fonts(config, scale * pixels_per_unit);  // the window is on another monitor
-    std::unique_ptr<LauncherApp> app = create();
+        fonts = build_fonts(font_request, scale * pixels_per_unit);  // the window is on another monitor
+    FrameUpdate update = start();
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(font_atlas(*fonts));
@@ -311,7 +301,6 @@ ShellResult run_window(const WindowSettings& settings, const Config& config, con
         Frame frame;
         frame.input = std::move(pending.frame);
         frame.window = &commands;
-        frame.launcher = &system_launcher();
         pending.frame = FrameInput{};
         feed_keys(window);
 
@@ -319,7 +308,7 @@ ShellResult run_window(const WindowSettings& settings, const Config& config, con
         ImGui_ImplGlfw_NewFrame();
         to_points(scale);
         ImGui::NewFrame();
-        app->update(frame);
+        update(frame);
         ImGui::Render();
 
         int width = 0, height = 0;
@@ -348,7 +337,7 @@ ShellResult run_window(const WindowSettings& settings, const Config& config, con
             glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
-    app.reset();
+    update = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

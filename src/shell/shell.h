@@ -3,22 +3,24 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "main/app.h"
-#include "main/window_settings.h"
+#include "frame/frame.h"
+#include "look/fonts.h"
+#include "shell/window_settings.h"
 
 struct ShellResult {
     bool ok = true;
     std::string error;  // the failure's description when !ok
 };
 
-using AppFactory = std::function<std::unique_ptr<LauncherApp>()>;
+// Called once per frame, between Dear ImGui's NewFrame and Render.
+using FrameUpdate = std::function<void(Frame&)>;
 
-// Opens the window, calls the factory once (after the window and its OpenGL
-// context exist), then the app's update once per frame until the window is
-// closed; drops the app before returning. The fonts are built from `config`
-// while the window opens, and done with it before the factory is called (so
-// the factory may take it).
-ShellResult run_window(const WindowSettings& settings, const Config& config, const AppFactory& create);
+// Opens the window, calls `start` once (after the window and its OpenGL
+// context exist), then the update it returned once per frame until the
+// window is closed; drops the update before returning. The fonts are built
+// from `fonts` while the window opens, and done with it before `start` is
+// called.
+ShellResult run_window(const WindowSettings& settings, const FontRequest& fonts,
+                       const std::function<FrameUpdate()>& start);

@@ -9,6 +9,9 @@
 
 using Args = std::vector<std::string>;
 
+// The interpreter as Windows has it, so the tables read as on the home system.
+static const CommandInterpreter windows_interpreter{"cmd", "/C"};
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly)
 {
     struct Case {
@@ -97,7 +100,7 @@ TEST(SplitCommand, ProgramFileFormSplitsAtFirstExe)
         {".exe", ".exe", {}},
     };
     for (const Case& c : cases) {
-        CommandSplit split = split_command(c.command);
+        CommandSplit split = split_command(c.command, windows_interpreter);
         EXPECT_FALSE(split.via_interpreter) << c.command;
         EXPECT_EQ(split.program, c.program) << c.command;
         EXPECT_EQ(split.args, c.args) << c.command;
@@ -123,7 +126,7 @@ TEST(SplitCommand, EverythingElseGoesToTheInterpreterWhole)
         {"%space%", " "},
     };
     for (const Case& c : cases) {
-        CommandSplit split = split_command(c.command);
+        CommandSplit split = split_command(c.command, windows_interpreter);
         EXPECT_TRUE(split.via_interpreter) << c.command;
         EXPECT_EQ(split.program, "cmd") << c.command;
         EXPECT_EQ(split.args, (Args{"/C", c.handed})) << c.command;
@@ -142,7 +145,7 @@ TEST(SplitCommand, AnyBytesGiveAWellFormedSplit)
         std::string command;
         for (int k = length(rng); k > 0; --k)
             command += pieces[pick(rng)];
-        CommandSplit split = split_command(command);
+        CommandSplit split = split_command(command, windows_interpreter);
         std::string trimmed = replace_space_placeholder(trim_white_space(command));
         if (split.via_interpreter) {
             ASSERT_EQ(split.args, (Args{"/C", trimmed})) << command;
@@ -155,54 +158,6 @@ TEST(SplitCommand, AnyBytesGiveAWellFormedSplit)
         for (const std::string& arg : split.args)
             ASSERT_FALSE(arg.empty()) << command;
     }
-}
-
-TEST(CommandLine, BuiltAsTheStartedProgramSplitsIt)
-{
-    struct Case {
-        std::string program;
-        Args args;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"C:\\Tools\\app.exe", {"-o", "My File.txt"}, R"("C:\Tools\app.exe" -o "My File.txt")"},
-        {"C:\\Tools\\Viewer.exe", {}, R"("C:\Tools\Viewer.exe")"},
-        {"cmd", {"/C", "explorer C:\\Users\\Public"}, R"("cmd" /C "explorer C:\Users\Public")"},
-        {"cmd",
-         {"/C", R"("C:\Program Files\App\app.exe" -x)"},
-         R"("cmd" /C "\"C:\Program Files\App\app.exe\" -x")"},
-        {"C:\\Steam\\steam.exe", {"-applaunch", ""}, R"("C:\Steam\steam.exe" -applaunch "")"},
-        {"C:\\Steam\\steam.exe", {"-applaunch", "570"}, R"("C:\Steam\steam.exe" -applaunch 570)"},
-        {"C:\\Program Files\\x.exe", {"a\tb"}, "\"C:\\Program Files\\x.exe\" \"a\tb\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(build_command_line(c.program, c.args), c.line);
-}
-
-TEST(CommandLine, QuotesAndBackslashRuns)
-{
-    struct Case {
-        std::string arg, quoted;
-    };
-    const Case cases[] = {
-        {"", R"("")"},
-        {"plain", "plain"},
-        {R"(a"b)", R"(a\"b)"},
-        {R"(")", R"(\")"},
-        {R"("")", R"(\"\")"},
-        {R"(back\\"q)", R"(back\\\\\"q)"},  // 2 backslashes + quote -> 5 + quote
-        {R"(trail\)", R"(trail\)"},          // unquoted: a final run stays
-        {R"(trail space\)", R"("trail space\\")"},
-        {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
-        {R"(\\server\share\)", R"(\\server\share\)"},
-        {R"(a\b c)", R"("a\b c")"},  // backslashes before other characters stay
-        {R"(x\\ "y")", R"("x\\ \"y\"")"},
-        {"   ", R"("   ")"},
-        {"tab\there", "\"tab\there\""},
-        {"line\nbreak", "line\nbreak"},  // only blank and tab make quotes
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(quote_argument(c.arg), c.quoted) << "argument: " << c.arg;
 }
 
 // The lookup against a made-up file system; records every candidate tried.

@@ -113,7 +113,7 @@ TEST(ProgramLookup, PathEntriesAreSearchedAndWhatIsFoundStarts)
         std::optional<std::string> found = find_program("zyl_path_probe.exe", system_lookup());
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(*found, program);
-        EXPECT_TRUE(start_process("zyl_path_probe.exe", {"x y"}, DETACHED_PROCESS_FLAG));
+        EXPECT_TRUE(start_process("zyl_path_probe.exe", {"x y"}, true));
     }
     // The program text as given stays the first word of the command line.
     expect_record(program, "zyl_path_probe.exe", {"x y"});
@@ -173,20 +173,20 @@ TEST(StartProcess, HardArgumentsArriveUnchanged)
     TempDir dir;
     std::string program = dir.file("rec.exe");
     copy_program(helper("argv_recorder"), program);
-    EXPECT_TRUE(start_process(program, hard, DETACHED_PROCESS_FLAG));
+    EXPECT_TRUE(start_process(program, hard, true));
     expect_record(program, program, hard);
 }
 
 TEST(StartProcess, RefusedAndMissingProgramsFailWithoutEndingAnything)
 {
     TempDir dir;
-    EXPECT_FALSE(start_process("", {}, DETACHED_PROCESS_FLAG));
-    EXPECT_FALSE(start_process(std::string("a\0b.exe", 7), {}, DETACHED_PROCESS_FLAG));
-    EXPECT_FALSE(start_process(platform_join(dir.file("nowhere"), "missing.exe"), {}, DETACHED_PROCESS_FLAG));
-    EXPECT_FALSE(start_process("zyl_no_such_program_4711", {}, DETACHED_PROCESS_FLAG));
+    EXPECT_FALSE(start_process("", {}, true));
+    EXPECT_FALSE(start_process(std::string("a\0b.exe", 7), {}, true));
+    EXPECT_FALSE(start_process(platform_join(dir.file("nowhere"), "missing.exe"), {}, true));
+    EXPECT_FALSE(start_process("zyl_no_such_program_4711", {}, true));
     std::string program = dir.file("rec.exe");
     copy_program(helper("argv_recorder"), program);
-    EXPECT_FALSE(start_process(program, {std::string("a\0b", 3)}, DETACHED_PROCESS_FLAG));
+    EXPECT_FALSE(start_process(program, {std::string("a\0b", 3)}, true));
     EXPECT_FALSE(std::filesystem::exists(fs_path(program + ".args")));
 }
 

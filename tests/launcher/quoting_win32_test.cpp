@@ -7,6 +7,7 @@
 #include <random>
 
 #include "launcher/command_line.h"
+#include "platform/windows_command_line.h"
 #include "test_support.h"
 
 using Args = std::vector<std::string>;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "launcher/command_line.h"
+#include "platform/windows_command_line.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32

@@ -8,10 +8,10 @@
 
 #include "imgui_internal.h"
 #include "main/app.h"
-#include "main/window_settings.h"
-#include "screens/fonts.h"
+#include "shell/window_settings.h"
+#include "look/fonts.h"
 #include "screens/gui_harness.h"
-#include "screens/label.h"
+#include "look/label.h"
 
 namespace fs = std::filesystem;
 
@@ -60,14 +60,18 @@ struct AppRun {
     std::unique_ptr<LauncherApp> app;
     std::vector<DrawnLabel> labels;  // of the last frame
 
-    explicit AppRun(Config config) : app(create_app(std::move(config))) { observe_labels(&labels); }
+    explicit AppRun(Config config, FontSetPtr fonts = nullptr)
+        : gui(400, 300, std::move(fonts)), app(create_app(std::move(config)))
+    {
+        observe_labels(&labels);
+    }
     ~AppRun() { observe_labels(nullptr); }
 
     void step(const FrameInput& input = {})
     {
         labels.clear();
-        Frame frame{input, &window, &launcher};
-        gui.frame(input, [&] { app->update(frame); });
+        Frame frame{input, &window};
+        gui.frame(input, [&] { app->update(frame, launcher); });
     }
     float last_height() const { return window.sizes.back().height; }
     int drawn_vertices() const { return ImGui::GetDrawData()->TotalVtxCount; }
@@ -308,14 +312,9 @@ TEST(OddSizes, NeverCrashAndKeepTheFormula)
                                &sizes.item_font_size, &sizes.spacing, &sizes.padding};
             *fields[field] = value;
             Config config = sample_config(scratch, sizes);
-            AppRun run(config);
-            if (field >= 2 && fields[field] != nullptr) {
-                // Fonts built for these sizes too, as the shell does.
-                load_fonts(config, 1.0f);
-                unsigned char* pixels = nullptr;
-                int w = 0, h = 0;
-                ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-            }
+            // Fonts built for these sizes too, as the shell does.
+            FontSetPtr fonts = field >= 2 ? build_fonts(launcher_font_request(config), 1.0f) : nullptr;
+            AppRun run(config, std::move(fonts));
             run.step();
             run.step(down());
             run.step(enter());  // Games

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
 #include "imgui.h"
-#include "main/frame.h"
+#include "look/fonts.h"
+#include "main/app.h"
 
 struct RecordingWindow final : WindowCommands {
     struct Size {
@@ -33,9 +35,11 @@ enum HarnessKey { key_backspace = 1, key_enter = 2, key_escape = 3 };
 
 class Gui {
 public:
-    explicit Gui(float width = 400, float height = 300)
+    // With fonts: the context draws with them, as the shell's does.
+    explicit Gui(float width = 400, float height = 300, FontSetPtr fonts = nullptr)
     {
-        context_ = ImGui::CreateContext();
+        context_ = ImGui::CreateContext(fonts ? font_atlas(*fonts) : nullptr);
+        use_fonts(std::move(fonts));
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(width, height);

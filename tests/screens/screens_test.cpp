@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "imgui_internal.h"
-#include "screens/fonts.h"
+#include "look/fonts.h"
 #include "screens/gui_harness.h"
-#include "screens/label.h"
+#include "look/label.h"
 #include "screens/screens.h"
-#include "screens/theme.h"
+#include "look/theme.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct ScreenRun {
     void menu(const FrameInput& input)
     {
         labels.clear();
-        Frame frame{input, &window, &launcher};
+        Frame frame{input, &window};
         gui.frame(input, [&] {
             begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
             draw_menu(frame, app, menu_style(visuals()));
@@ -49,15 +49,20 @@ struct ScreenRun {
         });
     }
 
-    void list(const FrameInput& input, const ListRows& rows, ViewMode mode)
+    void list(const FrameInput& input, const std::vector<ListItem>& rows, ViewMode mode,
+              const std::vector<int>& held = {})
     {
         labels.clear();
-        Frame frame{input, &window, &launcher};
+        Frame frame{input, &window};
         gui.frame(input, [&] {
             begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
-            draw_list_screen(frame, app, rows, list_style(visuals(), mode));
+            const std::optional<size_t> chosen = draw_list_screen(frame, app, rows, list_style(visuals(), mode));
             end_central_panel();
-        });
+            if (chosen) {  // as the frame cycle does with a choice
+                launch_row(launcher, app.config, rows[*chosen]);
+                window.close();
+            }
+        }, held);
     }
 
     // The labels drawn at the configured item size, i.e. the rows or entries.
@@ -71,12 +76,32 @@ struct ScreenRun {
     }
 };
 
-std::vector<ToolItem> tools(std::initializer_list<std::pair<const char*, bool>> rows)
+// Rows of one kind as the screens get them.
+template <class Item>
+std::vector<ListItem> as_rows(const std::vector<Item>& items)
+{
+    std::vector<ListItem> rows(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if constexpr (std::is_same_v<Item, ToolItem>) {
+            rows[i].kind = ListItem::Kind::Tool;
+            rows[i].tool = items[i];
+        } else if constexpr (std::is_same_v<Item, GameItem>) {
+            rows[i].kind = ListItem::Kind::Game;
+            rows[i].game = items[i];
+        } else {
+            rows[i].kind = ListItem::Kind::Workspace;
+            rows[i].workspace = items[i];
+        }
+    }
+    return rows;
+}
+
+std::vector<ListItem> tools(std::initializer_list<std::pair<const char*, bool>> rows)
 {
     std::vector<ToolItem> out;
     for (const auto& [name, available] : rows)
         out.push_back({{name, "/p", std::string("cmd ") + name}, available});
-    return out;
+    return as_rows(out);
 }
 
 const std::string clipboard = "\U0001F4CB", gamepad = "\U0001F3AE", hammer = "\U0001F6E0", folder = "\U0001F4C1";
@@ -202,7 +227,7 @@ TEST(ListScreen, ArrowsWrapAroundTheRows)
         for (size_t i = 0; i < c.rows; ++i)
             rows.push_back({{"T" + std::to_string(i), "", ""}, true});
         run.app.selected_index = c.from;
-        run.list(keys(c.up, c.down, false, false), rows, ViewMode::Tools);
+        run.list(keys(c.up, c.down, false, false), as_rows(rows), ViewMode::Tools);
         EXPECT_EQ(run.app.selected_index, c.to) << c.rows << " rows from " << c.from;
     }
 }
@@ -221,7 +246,7 @@ TEST(ListScreen, RowColoursFollowAvailabilityExceptOnWorkspaces)
     // Workspace rows never look missing, whatever their flag says.
     std::vector<WorkspaceItem> workspaces{{{"W0", {}}, false}, {{"W1", {}}, false}, {{"W2", {}}, true}};
     run.app.selected_index = 2;
-    run.list({}, workspaces, ViewMode::Workspaces);
+    run.list({}, as_rows(workspaces), ViewMode::Workspaces);
     rows = run.items();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].colour, opaque(available_colour));
@@ -265,7 +290,7 @@ TEST(ListScreen, EnterLaunchesTheSelectedRowThenCloses)
     const std::vector<GameItem> games{{{"G0", std::nullopt, std::string("/x")}, false}, {{"G9", std::nullopt, std::nullopt}, false}};
 
     const struct {
-        ListRows rows;
+        std::vector<ListItem> rows;
         ViewMode mode;
         size_t index;
         std::string call;
@@ -273,9 +298,9 @@ TEST(ListScreen, EnterLaunchesTheSelectedRowThenCloses)
         {all, ViewMode::All, 0, "tool T1"},  // started although missing
         {all, ViewMode::All, 1, "game /steam G1"},
         {all, ViewMode::All, 2, "workspace W1"},
-        {games, ViewMode::Games, 1, "game /steam G9"},
+        {as_rows(games), ViewMode::Games, 1, "game /steam G9"},
         {tools({{"A", true}, {"B", true}}), ViewMode::Tools, 1, "tool B"},
-        {std::vector<WorkspaceItem>{{{"W", {}}, true}}, ViewMode::Workspaces, 0, "workspace W"},
+        {as_rows(std::vector<WorkspaceItem>{{{"W", {}}, true}}), ViewMode::Workspaces, 0, "workspace W"},
     };
     for (const auto& c : cases) {
         ScreenRun run;
@@ -290,7 +315,7 @@ TEST(ListScreen, EnterLaunchesTheSelectedRowThenCloses)
 TEST(ListScreen, EnterWithoutARowDoesNothing)
 {
     ScreenRun run;
-    run.list(keys(false, false, true, false), std::vector<ToolItem>{}, ViewMode::Tools);
+    run.list(keys(false, false, true, false), {}, ViewMode::Tools);
     run.app.selected_index = 5;  // not below the row count
     run.list(keys(false, false, true, false), tools({{"A", true}}), ViewMode::Tools);
     EXPECT_TRUE(run.launcher.calls.empty());
@@ -347,12 +372,7 @@ TEST(SearchField, BackspaceAndLongTextEditTheSearch)
     run.list(typed({long_text}), rows, ViewMode::Tools);
     run.list(typed({"\xC3\xA4"}), rows, ViewMode::Tools);  // a two-byte character
     EXPECT_EQ(run.app.search_text, long_text + "\xC3\xA4");
-    run.gui.frame({}, [&] {
-        Frame frame{{}, &run.window, &run.launcher};
-        begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
-        draw_list_screen(frame, run.app, rows, list_style(visuals(), ViewMode::Tools));
-        end_central_panel();
-    }, {key_backspace});
+    run.list({}, rows, ViewMode::Tools, {key_backspace});
     EXPECT_EQ(run.app.search_text, long_text);
 }
 
@@ -362,13 +382,7 @@ TEST(SearchField, EnterInTheFieldStillLaunches)
     const auto rows = tools({{"A", true}});
     run.list({}, rows, ViewMode::Tools);
     run.list({}, rows, ViewMode::Tools);
-    FrameInput input = keys(false, false, true, false);
-    Frame frame{input, &run.window, &run.launcher};
-    run.gui.frame(input, [&] {
-        begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
-        draw_list_screen(frame, run.app, rows, list_style(visuals(), ViewMode::Tools));
-        end_central_panel();
-    }, {key_enter});
+    run.list(keys(false, false, true, false), rows, ViewMode::Tools, {key_enter});
     EXPECT_EQ(run.launcher.calls, std::vector<std::string>{"tool A"});
     EXPECT_EQ(run.window.closes, 1);
 }
@@ -450,7 +464,7 @@ namespace {
 
 bool system_fonts_present()
 {
-    const FontFiles files = system_font_files();
+    const FontFiles files = platform_font_files();
     namespace fs = std::filesystem;
     std::error_code ec;
     return fs::exists(files.regular, ec) && fs::exists(files.bold, ec) && !files.symbols.empty()
@@ -460,14 +474,15 @@ bool system_fonts_present()
 // A font context: fonts loaded from a configuration, then one frame.
 struct FontRun {
     ImGuiContext* context;
-    explicit FontRun(const Config& config, const FontFiles& files = system_font_files())
+    explicit FontRun(const Config& config, const FontFiles& files = platform_font_files())
     {
-        context = ImGui::CreateContext();
+        FontSetPtr fonts = build_fonts(launcher_font_request(config), 1.0f, files);
+        context = ImGui::CreateContext(font_atlas(*fonts));
+        use_fonts(std::move(fonts));
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(400, 300);
         io.DeltaTime = 1.0f / 60.0f;
-        load_fonts(config, 1.0f, files);
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -567,7 +582,7 @@ TEST(Fonts, MissingFontFilesFallBackToTheBuiltInFont)
     FontRun run(named({"T\U0001F642"}), files);
     LauncherApp app;
     RecordingWindow window;
-    Frame frame{{}, &window, nullptr};
+    Frame frame{{}, &window};
     ImGui::NewFrame();
     begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
     draw_menu(frame, app, menu_style(visuals()));
@@ -606,7 +621,7 @@ void draw_one_frame()
 
 }  // namespace
 
-TEST(Fonts, BuiltOnAnotherThreadTheyMatchFontsLoadedIntoAContext)
+TEST(Fonts, BuiltOnAnotherThreadTheyMatchFontsBuiltHere)
 {
     if (!system_fonts_present())
         GTEST_SKIP() << "DejaVu Sans or Symbola not installed";
@@ -619,7 +634,7 @@ TEST(Fonts, BuiltOnAnotherThreadTheyMatchFontsLoadedIntoAContext)
         loaded_text = drawable_text("\U0001F642");
     }
     FontSetPtr fonts;
-    std::thread builder([&] { fonts = build_fonts(config, 1.0f); });
+    std::thread builder([&] { fonts = build_fonts(launcher_font_request(config), 1.0f); });
     builder.join();
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);  // built without one
@@ -642,27 +657,4 @@ TEST(Fonts, BuiltOnAnotherThreadTheyMatchFontsLoadedIntoAContext)
     gui.frame({}, [] {});
     EXPECT_EQ(drawable_text("\U0001F642"), "\U0001F642");
     EXPECT_EQ(label_font(18, true).font, ImGui::GetIO().Fonts->Fonts[0]);
-}
-
-TEST(Fonts, LoadingIntoAContextThatDrawsWithBuiltFontsKeepsItsAtlas)
-{
-    if (!system_fonts_present())
-        GTEST_SKIP() << "DejaVu Sans not installed";
-    FontSetPtr fonts = build_fonts(named({"x"}), 1.0f);
-    ImFontAtlas* atlas = font_atlas(*fonts);
-    ImGuiContext* context = ImGui::CreateContext(atlas);
-    use_fonts(std::move(fonts));
-    draw_one_frame();
-
-    load_fonts(named({"\xD0\x9C\xD0\xB8\xD1\x80"}), 2.0f);  // "Мир"
-    ASSERT_EQ(ImGui::GetIO().Fonts, atlas);
-    EXPECT_NE(label_font(18, true).font->FindGlyphNoFallback(ImWchar(0x41C)), nullptr);
-    EXPECT_EQ(label_font(18, true).font->FontSize, 36.0f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    EXPECT_NE(pixels, nullptr);
-    draw_one_frame();
-    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
-    ImGui::DestroyContext(context);
 }

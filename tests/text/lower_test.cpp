@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "list_manager/unicode_lower.h"
+#include "text/lower.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screens/glyph_raster.h"
+#include "look/glyph_raster.h"
 
 // Our own private copy: every function static, so it cannot clash with the
 // copy inside the Dear ImGui library.
@@ -38,12 +38,6 @@ bool ttf_usable(FontBytes data)
 {
     stbtt_fontinfo info;
     return open_font(data, info);
-}
-
-bool ttf_has_glyph(FontBytes data, char32_t code_point)
-{
-    stbtt_fontinfo info;
-    return open_font(data, info) && stbtt_FindGlyphIndex(&info, static_cast<int>(code_point)) != 0;
 }
 
 float ttf_em_for_pixel_height(FontBytes data, float pixel_height)

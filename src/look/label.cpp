@@ -1,9 +1,9 @@
-#include "screens/label.h"
+#include "look/label.h"
 
 #include <cmath>
 
 #include "imgui.h"
-#include "screens/fonts.h"
+#include "look/fonts.h"
 
 namespace {
 

@@ -1,14 +1,6 @@
-#include "main/window_settings.h"
+#include "shell/window_settings.h"
 
 #include <cmath>
-
-WindowSettings launcher_window_settings(const Sizes& sizes)
-{
-    WindowSettings settings;
-    settings.width = sizes.window_width;
-    settings.height = sizes.window_height;
-    return settings;
-}
 
 int window_units(float points, float units_per_point, int max_units)
 {

@@ -10,33 +10,30 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config.h"
+#include "platform/fonts.h"
 
 struct ImFont;
 struct ImFontAtlas;
 
-struct FontFiles {
-    std::string regular, bold;
-    std::vector<std::string> symbols;  // first one that opens is used
+// What the fonts must hold: every text that will be drawn (the screens' own
+// and the configured names; case variants of what they use are added for the
+// typed search text) and the sizes of the strong labels, in points.
+struct FontRequest {
+    std::vector<std::string> texts;
+    std::vector<float> strong_sizes;
 };
 
-FontFiles system_font_files();
-
-// Adds the fonts to the current context's atlas (cleared first) and builds it.
-// pixel_scale: display pixels per point. Glyphs: ASCII, the labels of the
-// screens, the configured names (with case variants for the typed search
-// text). Missing files: a line on standard error and the built-in font.
-void load_fonts(const Config& config, float pixel_scale, const FontFiles& files = system_font_files());
-
-// The same fonts in an atlas of their own, built without touching any Dear
-// ImGui context, so that a second thread can build them while the window
-// opens. Hand the atlas to ImGui::CreateContext, then the fonts to use_fonts.
+// The fonts in an atlas of their own, built without touching any Dear ImGui
+// context, so that a second thread can build them while the window opens.
+// pixel_scale: display pixels per point. Missing files: a line on standard
+// error and the built-in font. Hand the atlas to ImGui::CreateContext, then
+// the fonts to use_fonts.
 struct FontSet;
 struct FontSetDelete {
     void operator()(FontSet* fonts) const;
 };
 using FontSetPtr = std::unique_ptr<FontSet, FontSetDelete>;
-FontSetPtr build_fonts(const Config& config, float pixel_scale, const FontFiles& files = system_font_files());
+FontSetPtr build_fonts(const FontRequest& request, float pixel_scale, const FontFiles& files = platform_font_files());
 ImFontAtlas* font_atlas(FontSet& fonts);
 float font_pixel_scale(const FontSet& fonts);  // as sanitised for the atlas
 // Makes them the fonts of the current context, which must have been created

@@ -1,4 +1,4 @@
-#include "screens/theme.h"
+#include "look/theme.h"
 
 #include <cmath>
 

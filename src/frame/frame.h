@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
-
 // Input of one frame. A key counts when at least one press event of it came in
 // since the previous frame, auto-repeats included, whoever has the keyboard focus.
 struct FrameInput {
@@ -26,19 +24,7 @@ struct WindowCommands {
     virtual void close() = 0;
 };
 
-// Starting entries. The system one calls the launcher module; tests record.
-struct EntryLauncher {
-    virtual ~EntryLauncher() = default;
-    virtual void launch_tool(const ToolEntry& tool) = 0;
-    virtual void launch_game(const std::string& steam, const GameEntry& game) = 0;
-    virtual void launch_workspace(const WorkspaceEntry& workspace) = 0;
-};
-
-// Starts real processes through the launcher module.
-EntryLauncher& system_launcher();
-
 struct Frame {
     FrameInput input;
     WindowCommands* window = nullptr;
-    EntryLauncher* launcher = nullptr;
 };

@@ -1,16 +1,15 @@
-#include "screens/fonts.h"
+#include "look/fonts.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 
-#include "config/utf8.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "platform/platform.h"
-#include "screens/glyph_raster.h"
-#include "screens/screens.h"
+#include "look/glyph_raster.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -89,25 +88,10 @@ void adopt(FontSetPtr fonts)
 // One code point from UTF-8; malformed bytes give U+FFFD and advance by one.
 char32_t next_code_point(std::string_view s, size_t& i)
 {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = 0;
     char32_t cp = 0;
-    if (c < 0x80) { ++i; return c; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++i; return replacement; }
-    if (i + static_cast<size_t>(extra) >= s.size()) {
-        ++i;
-        return replacement;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((cc & 0xC0) != 0x80) { ++i; return replacement; }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += static_cast<size_t>(extra) + 1;
-    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? replacement : cp;
+    const size_t len = utf8_decode(s, i, cp);
+    i += len ? len : 1;
+    return len ? cp : replacement;
 }
 
 // Characters that only steer the shaping of their neighbours; without a
@@ -141,20 +125,11 @@ float display_points(float size)
 // Every code point the screens may draw with the strong font, and those the
 // user may type into the search field (whole 128-character blocks around each
 // configured one, which hold the case variants of nearly every script).
-void collect_code_points(const Config& config, std::set<char32_t>& used)
+void collect_code_points(const FontRequest& request, std::set<char32_t>& used)
 {
-    auto add = [&used](std::string_view text) {
+    for (std::string_view text : request.texts)
         for (size_t i = 0; i < text.size();)
             used.insert(next_code_point(text, i));
-    };
-    for (std::string_view text : screen_texts())
-        add(text);
-    for (const ToolEntry& tool : config.run_items.tools)
-        add(tool.name);
-    for (const GameEntry& game : config.run_items.games)
-        add(game.name);
-    for (const WorkspaceEntry& workspace : config.run_items.workspaces)
-        add(workspace.name);
 }
 
 void build_ranges(const std::set<char32_t>& used, ImVector<ImWchar>& strong, ImVector<ImWchar>& body)
@@ -263,19 +238,6 @@ void copy_pictures(FontSet& set, const std::vector<PictureGlyph>& pictures)
 
 }  // namespace
 
-FontFiles system_font_files()
-{
-#ifdef _WIN32
-    return {"C:\\Windows\\Fonts\\segoeui.ttf", "C:\\Windows\\Fonts\\segoeuib.ttf",
-            {"C:\\Windows\\Fonts\\seguiemj.ttf", "C:\\Windows\\Fonts\\seguisym.ttf"}};
-#else
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-            {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
-             "/usr/share/fonts/truetype/Symbola.ttf", "/usr/share/fonts/truetype/symbola/Symbola.ttf"}};
-#endif
-}
-
 float raster_pixels(float size, float pixel_scale)
 {
     if (std::isnan(size))
@@ -293,7 +255,7 @@ float raster_pixels(float size, float pixel_scale)
 namespace {
 
 // Fills the set's atlas (empty) from the files; no Dear ImGui context is used.
-void build_into(FontSet& set, const Config& config, float pixel_scale, const FontFiles& files)
+void build_into(FontSet& set, const FontRequest& request, float pixel_scale, const FontFiles& files)
 {
     if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
         pixel_scale = 1.0f;
@@ -314,7 +276,7 @@ void build_into(FontSet& set, const Config& config, float pixel_scale, const Fon
         std::fprintf(stderr, "No symbol font found, pictographs are not drawn\n");
 
     std::set<char32_t> used;
-    collect_code_points(config, used);
+    collect_code_points(request, used);
     build_ranges(used, set.strong_ranges, set.body_ranges);
     assign_stand_ins(used, set.stand_ins);
 
@@ -331,8 +293,7 @@ void build_into(FontSet& set, const Config& config, float pixel_scale, const Fon
     if (have_regular)
         add_pictures(set, set.body, set.regular, body_pixels, pictures);
 
-    const Sizes& sizes = config.settings.visuals.sizes;
-    for (float size : {sizes.heading_font_size, sizes.item_font_size}) {
+    for (float size : request.strong_sizes) {
         const float pixels = raster_pixels(size, pixel_scale);
         bool known = false;
         for (const StrongFont& strong : set.strong)
@@ -368,24 +329,12 @@ void build_into(FontSet& set, const Config& config, float pixel_scale, const Fon
 
 }  // namespace
 
-void load_fonts(const Config& config, float pixel_scale, const FontFiles& files)
-{
-    FontSetPtr set(new FontSet);
-    set->atlas = ImGui::GetIO().Fonts;
-    if (current_fonts && current_fonts->atlas == set->atlas)
-        set->own_atlas = std::move(current_fonts->own_atlas);  // the context still draws with it
-    set->atlas->Clear();
-    current_fonts.reset();
-    build_into(*set, config, pixel_scale, files);
-    adopt(std::move(set));
-}
-
-FontSetPtr build_fonts(const Config& config, float pixel_scale, const FontFiles& files)
+FontSetPtr build_fonts(const FontRequest& request, float pixel_scale, const FontFiles& files)
 {
     FontSetPtr set(new FontSet);
     set->own_atlas = std::make_unique<ImFontAtlas>();
     set->atlas = set->own_atlas.get();
-    build_into(*set, config, pixel_scale, files);
+    build_into(*set, request, pixel_scale, files);
     return set;
 }
 

@@ -1,5 +1,6 @@
-#include "list_manager/unicode_lower.h"
-#include "config/utf8.h"
+#include "text/lower.h"
+
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,53 +25,11 @@ struct CodeRange {
     char32_t first, last;
 };
 
-#include "list_manager/unicode_lower_table.inc"
+#include "text/lower_table.inc"
 
 constexpr char32_t k_capital_sigma = 0x03A3;
 constexpr char32_t k_small_sigma = 0x03C3;
 constexpr char32_t k_final_sigma = 0x03C2;
-
-// Length of the well-formed UTF-8 sequence at text[i] and its code point;
-// 0 when the bytes there are not one (overlong, surrogate, cut short...).
-size_t decode(std::string_view text, size_t i, char32_t& cp)
-{
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t len;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < len)
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-// The code point that ends just before text[end] (end > 0); 0 when malformed.
-size_t decode_before(std::string_view text, size_t end, char32_t& cp)
-{
-    size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return decode(text, start, cp) == end - start ? end - start : 0;
-}
 
 template <size_t N>
 bool in_ranges(const CodeRange (&ranges)[N], char32_t cp)
@@ -90,7 +49,7 @@ bool is_final_sigma(std::string_view text, size_t at, size_t len)
     char32_t cp = 0;
     bool cased_before = false;
     for (size_t pos = at; pos > 0;) {
-        const size_t n = decode_before(text, pos, cp);
+        const size_t n = utf8_decode_before(text, pos, cp);
         if (n == 0)
             break;
         if (!is_case_ignorable(cp)) {
@@ -102,7 +61,7 @@ bool is_final_sigma(std::string_view text, size_t at, size_t len)
     if (!cased_before)
         return false;
     for (size_t pos = at + len; pos < text.size();) {
-        const size_t n = decode(text, pos, cp);
+        const size_t n = utf8_decode(text, pos, cp);
         if (n == 0)
             return true;
         if (!is_case_ignorable(cp))
@@ -157,7 +116,7 @@ void utf8_lower(std::string_view text, std::string& out)
             continue;
         }
         char32_t cp = 0;
-        const size_t n = decode(text, i, cp);
+        const size_t n = utf8_decode(text, i, cp);
         if (n == 0) {
             out += c;
             ++i;

@@ -17,7 +17,6 @@ struct GlyphBitmap {
 
 // True when the bytes hold a font stb_truetype can open.
 bool ttf_usable(FontBytes data);
-bool ttf_has_glyph(FontBytes data, char32_t code_point);
 // Size of the em square of this font when it is set at a pixel height as
 // Dear ImGui sets it (ascent - descent = pixel height).
 float ttf_em_for_pixel_height(FontBytes data, float pixel_height);

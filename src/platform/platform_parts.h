@@ -1,0 +1,16 @@
+// What each system's file provides to the portable part of the platform
+// layer (platform_common.cpp). Not for use outside src/platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Maps a whole regular, non-empty file read-only; false when the system
+// cannot (the caller then reads it).
+bool map_whole_file(const std::string& path, FileView& view);
+
+// A list such as PATH split at each separator; empty entries are kept.
+std::vector<std::string> split_list(std::string_view list, char separator);
