@@ -1,5 +1,6 @@
 // Syntax conformance against the JSONTestSuite parsing files: y_ accepted,
-// n_ refused, i_ (either is allowed) listed. A file is accepted when it is
+// n_ refused, and of the i_ files (either is allowed) exactly those the README
+// lists accepted. A file is accepted when it is
 // UTF-8 and the syntax-only check, the code that skips unknown values,
 // finds one well-formed value.
 #include "config/json_reader.h"
@@ -16,6 +17,31 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The i_ files the README names as accepted, in file-name order.
+const std::vector<std::string> documented_i_accepted = {
+    "i_number_double_huge_neg_exp.json",
+    "i_number_huge_exp.json",
+    "i_number_neg_int_huge_exp.json",
+    "i_number_pos_double_huge_exp.json",
+    "i_number_real_neg_overflow.json",
+    "i_number_real_pos_overflow.json",
+    "i_number_real_underflow.json",
+    "i_number_too_big_neg_int.json",
+    "i_number_too_big_pos_int.json",
+    "i_number_very_big_negative_int.json",
+    "i_object_key_lone_2nd_surrogate.json",
+    "i_string_1st_surrogate_but_2nd_missing.json",
+    "i_string_1st_valid_surrogate_2nd_invalid.json",
+    "i_string_incomplete_surrogate_and_escape_valid.json",
+    "i_string_incomplete_surrogate_pair.json",
+    "i_string_incomplete_surrogates_escape_valid.json",
+    "i_string_invalid_lonely_surrogate.json",
+    "i_string_invalid_surrogate.json",
+    "i_string_inverted_surrogates_U+1D11E.json",
+    "i_string_lone_second_surrogate.json",
+    "i_structure_500_nested_arrays.json",
+};
 
 bool accepted(const fs::path& file, std::string& why)
 {
@@ -34,9 +60,10 @@ bool accepted(const fs::path& file, std::string& why)
 
 TEST(JsonTestSuite, ValidAcceptedInvalidRefused)
 {
+    // Third-party data, beside the project rather than in it.
     fs::path dir = fs::path(ZYL_SHARED_DIR) / "json-test-suite";
     if (!fs::is_directory(dir))
-        GTEST_SKIP() << "JSONTestSuite files absent: " << dir.string();
+        GTEST_SKIP() << "SKIPPED: the JSONTestSuite files are absent (" << dir.string() << ")";
 
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir))
@@ -57,11 +84,7 @@ TEST(JsonTestSuite, ValidAcceptedInvalidRefused)
         else if (ok)
             implementation_accepted.push_back(name);
     }
-    std::string list;
-    for (const auto& n : implementation_accepted)
-        list += n + "\n";
-    std::cout << "i_ files accepted:\n" << list;
-    RecordProperty("i_accepted", list);
+    EXPECT_EQ(implementation_accepted, documented_i_accepted);
 }
 
 }  // namespace

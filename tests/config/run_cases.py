@@ -7,8 +7,8 @@ Each NAME.json is given to `CHECKER ARGS... --dump NAME.json`; its standard
 output must match NAME.expected: a dump (exit 0) compared as JSON values with
 numbers equal after rounding to float32, or an error line (non-zero exit)
 compared exactly, except the text of a met string and the number of a met
-floating-point value, which are compared by value. Exit 77 when the corpus is
-absent, so CTest reports a skip.
+floating-point value, which are compared by value. Fails when the corpus is
+absent: the corpus is the project's own and must be there.
 """
 import json
 import math
@@ -18,7 +18,6 @@ import struct
 import subprocess
 import sys
 
-SKIP = 77
 
 
 def f32(x):
@@ -124,8 +123,8 @@ def main():
         return 2
     cases, checker = sys.argv[1], sys.argv[2:]
     if not os.path.isdir(cases):
-        print('SKIP: the case corpus %s is absent' % cases)
-        return SKIP
+        print('FAIL: the case corpus %s is absent' % cases)
+        return 1
     names = sorted(f[:-5] for f in os.listdir(cases) if f.endswith('.json'))
     failures = []
     for name in names:

@@ -10,7 +10,7 @@ usage: check_schema.py SCHEMA EXAMPLE CASES_DIR
   schema can express (wrong type, missing field, component out of range,
   wrong colour length, array form too short or too long) is invalid.
 
-Exits 77 (skip) after the example checks when CASES_DIR is absent.
+Exits 77 (skip) when python3-jsonschema is missing; fails when CASES_DIR is absent.
 """
 import copy
 import json
@@ -163,12 +163,8 @@ def main():
             failures.append("example, %s: expected invalid, schema accepted it" % label)
 
     if not os.path.isdir(cases_dir):
-        for f in failures:
-            print("FAIL", f)
-        if failures:
-            return 1
-        print("example file checked; SKIP corpus: %s is absent" % cases_dir)
-        return SKIP
+        print("FAIL: the case corpus %s is absent" % cases_dir)
+        return 1
 
     loadable = refused = 0
     not_json = []
