@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "imgui.h"
-#include "screens/screens.h"
 
 namespace {
 
@@ -130,4 +129,9 @@ void begin_central_panel(const PanelFrame& frame)
 void end_central_panel()
 {
     ImGui::End();
+}
+
+Rgba opaque(Color color)
+{
+    return IM_COL32(color.r, color.g, color.b, 255);
 }

@@ -6,6 +6,10 @@
 
 struct ImGuiStyle;
 
+// Colours as Dear ImGui packs them, always opaque.
+using Rgba = unsigned int;
+Rgba opaque(Color color);
+
 // Replaces the whole style of the current context.
 void apply_theme();
 // The same values into a given style record (for inspection).

@@ -106,8 +106,6 @@ Category list_category(ViewMode mode)
     }
 }
 
-Rgba opaque(Color color) { return IM_COL32(color.r, color.g, color.b, 255); }
-
 MenuStyle menu_style(const Visuals& visuals)
 {
     MenuStyle style;

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "frame/frame.h"
 #include "list_manager/list_manager.h"
+#include "look/theme.h"
 
 // The numbers are fixed; the menu shows the categories in another order.
 enum class ViewMode : uint8_t { Menu = 0, All = 1, Tools = 2, Games = 3, Workspaces = 4 };
@@ -27,10 +28,6 @@ struct ScreenState {
 
 // The rows of a list mode (not the menu).
 Category list_category(ViewMode mode);
-
-// Colours as Dear ImGui packs them, always opaque.
-using Rgba = unsigned int;
-Rgba opaque(Color color);
 
 struct MenuStyle {
     float heading_font_size = 0, item_font_size = 0, spacing = 0;
