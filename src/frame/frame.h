@@ -22,6 +22,9 @@ struct WindowCommands {
     // Inner size in points; the shell decides what to do with values it cannot honour.
     virtual void set_inner_size(float width, float height) = 0;
     virtual void close() = 0;
+    // The screen's text field will not take editing keys in the next frame
+    // (it is not active yet): they, and all input after them, wait.
+    virtual void hold_editing_keys() {}
 };
 
 struct Frame {

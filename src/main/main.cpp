@@ -2,6 +2,7 @@
 // launcher window. Command-line arguments are ignored. This is where the
 // pieces meet: configuration, window shell, application state, launcher.
 #include "config/config.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 
 #include <cstdio>
@@ -39,6 +40,9 @@ int main(int, char**)
         return 1;
     }
 #ifdef ZYL_WITH_WINDOW
+    // From here on nothing typed is lost: keys typed while the window is
+    // being made are taken and handed to it (a failed load takes none).
+    typeahead_begin();
     const WindowSettings settings = launcher_window_settings(loaded.config->settings.visuals.sizes);
     const FontRequest fonts = launcher_font_request(*loaded.config);
     SystemLauncher launcher;
@@ -46,6 +50,7 @@ int main(int, char**)
         std::shared_ptr<LauncherApp> app = create_app(std::move(*loaded.config));
         return [app, &launcher](Frame& frame) { app->update(frame, launcher); };
     });
+    typeahead_end();  // the shell has normally ended it; never leave the keyboard taken
     if (!shell.ok) {
         const std::string report = "Error: " + shell.error + '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);

@@ -56,10 +56,12 @@ void search_field(const Frame& frame, std::string& text)
     const bool was_active = ImGui::GetActiveID() == id;
     if (!was_active) {
         // The field only takes characters once active (a frame after the
-        // focus request); until then the screen adds the frame's text itself.
+        // focus request); until then the screen adds the frame's text itself,
+        // and editing keys wait.
         for (const std::string& typed : frame.input.text)
             text += typed;
         ImGui::GetIO().InputQueueCharacters.resize(0);
+        frame.window->hold_editing_keys();
     }
     SearchEdit edit{&text, !was_active};
     ImGui::SetKeyboardFocusHere();
@@ -152,14 +154,17 @@ void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style)
         state.search_text.clear();
         state.selected_index = 0;
     }
-    for (const std::string& typed : input.text) {
-        if (typed.empty())
-            continue;
+    // All of the frame's text, in order, opens All with it as the search text.
+    std::string typed;
+    for (const std::string& text : input.text)
+        typed += text;
+    if (!typed.empty()) {
         state.view_mode = ViewMode::All;
-        state.search_text = typed;
+        state.search_text = std::move(typed);
         state.selected_index = 0;
-        break;
     }
+    if (state.view_mode != ViewMode::Menu)
+        frame.window->hold_editing_keys();  // the list's field is not there yet
 }
 
 std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const std::vector<ListItem>& rows,

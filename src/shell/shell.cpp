@@ -12,8 +12,9 @@
 #include "imgui.h"
 #include "backends/imgui_impl_glfw.h"
 #include "backends/imgui_impl_opengl3.h"
+#include "frame/input_queue.h"
 #include "look/fonts.h"
-#include "text/utf8.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -31,69 +32,107 @@ std::string last_error(const char* fallback)
     return glfw_error.empty() ? fallback : glfw_error;
 }
 
-struct KeyEvent {
-    int key, scancode, action, mods;
+// GLFW's key codes for the keys the launcher and Dear ImGui's text field know.
+struct KeyCode {
+    Key key;
+    int glfw;
+};
+constexpr KeyCode key_codes[] = {
+    {Key::Tab, GLFW_KEY_TAB}, {Key::Left, GLFW_KEY_LEFT}, {Key::Right, GLFW_KEY_RIGHT}, {Key::Up, GLFW_KEY_UP},
+    {Key::Down, GLFW_KEY_DOWN}, {Key::PageUp, GLFW_KEY_PAGE_UP}, {Key::PageDown, GLFW_KEY_PAGE_DOWN},
+    {Key::Home, GLFW_KEY_HOME}, {Key::End, GLFW_KEY_END}, {Key::Insert, GLFW_KEY_INSERT},
+    {Key::Delete, GLFW_KEY_DELETE}, {Key::Backspace, GLFW_KEY_BACKSPACE}, {Key::Space, GLFW_KEY_SPACE},
+    {Key::Enter, GLFW_KEY_ENTER}, {Key::KeypadEnter, GLFW_KEY_KP_ENTER}, {Key::Escape, GLFW_KEY_ESCAPE},
+    {Key::A, GLFW_KEY_A}, {Key::C, GLFW_KEY_C}, {Key::V, GLFW_KEY_V}, {Key::X, GLFW_KEY_X},
+    {Key::Y, GLFW_KEY_Y}, {Key::Z, GLFW_KEY_Z}, {Key::LeftShift, GLFW_KEY_LEFT_SHIFT},
+    {Key::RightShift, GLFW_KEY_RIGHT_SHIFT}, {Key::LeftControl, GLFW_KEY_LEFT_CONTROL},
+    {Key::RightControl, GLFW_KEY_RIGHT_CONTROL}, {Key::LeftAlt, GLFW_KEY_LEFT_ALT},
+    {Key::RightAlt, GLFW_KEY_RIGHT_ALT}, {Key::LeftSuper, GLFW_KEY_LEFT_SUPER},
+    {Key::RightSuper, GLFW_KEY_RIGHT_SUPER},
 };
 
-// Input gathered from GLFW's callbacks between two frames.
-struct PendingInput {
-    FrameInput frame;
-    std::vector<KeyEvent> keys;  // still to be shown to Dear ImGui, in order
-};
-
-PendingInput pending;
-
-void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
+Key key_of(int glfw)
 {
-    if (action == GLFW_PRESS || action == GLFW_REPEAT) {
-        switch (key) {
-        case GLFW_KEY_UP: pending.frame.up = true; break;
-        case GLFW_KEY_DOWN: pending.frame.down = true; break;
-        case GLFW_KEY_ENTER:
-        case GLFW_KEY_KP_ENTER: pending.frame.enter = true; break;
-        case GLFW_KEY_ESCAPE: pending.frame.escape = true; break;
-        default: break;
-        }
-    }
-    pending.keys.push_back({key, scancode, action, mods});
+    for (const KeyCode& code : key_codes)
+        if (code.glfw == glfw)
+            return code.key;
+    return Key::Other;
 }
 
-// Dear ImGui 1.86 polls key state once per frame, so a press and release
-// between two frames would be lost, and so would a release and the next
-// press. The app gets its keys latched above; Dear ImGui (the text field) gets
-// at most one change of each key per frame, the rest waits for later frames.
-void feed_keys(GLFWwindow* window)
+int glfw_of(Key key)
 {
-    std::vector<KeyEvent> later;
-    std::vector<int> changed;  // keys that changed, or must wait, in this frame
-    for (const KeyEvent& event : pending.keys) {
-        bool wait = false;
-        for (int key : changed)
-            wait = wait || key == event.key;
-        if (wait) {
-            later.push_back(event);
+    for (const KeyCode& code : key_codes)
+        if (code.key == key)
+            return code.glfw;
+    return GLFW_KEY_UNKNOWN;
+}
+
+// Every key and character, from type-ahead first and then from the window,
+// in arrival order; the frame loop takes each frame's share.
+InputQueue input;
+bool typeahead_open = false;
+
+// Keys typed before the window had the keyboard go first: taken as soon as
+// the window has the focus or sends its first key, whichever is earlier.
+void finish_typeahead()
+{
+    if (!typeahead_open)
+        return;
+    typeahead_open = false;
+    for (const InputEvent& event : typeahead_end())
+        input.push(event);
+}
+
+void on_key(GLFWwindow*, int key, int, int action, int mods)
+{
+    finish_typeahead();
+    InputEvent event;
+    event.key = key_of(key);
+    event.action = action == GLFW_RELEASE ? KeyAction::Release : action == GLFW_REPEAT ? KeyAction::Repeat
+                                                                                         : KeyAction::Press;
+    event.mods = ((mods & GLFW_MOD_SHIFT) ? ModShift : 0u) | ((mods & GLFW_MOD_CONTROL) ? ModControl : 0u) |
+                 ((mods & GLFW_MOD_ALT) ? ModAlt : 0u) | ((mods & GLFW_MOD_SUPER) ? ModSuper : 0u);
+    if (event.key != Key::Other)
+        input.push(event);
+}
+
+void on_char(GLFWwindow*, unsigned int code_point)
+{
+    finish_typeahead();
+    if (code_point > 0x10FFFF)
+        return;
+    InputEvent event;
+    event.type = InputEvent::Type::Text;
+    event.ch = static_cast<char32_t>(code_point);
+    input.push(event);
+}
+
+void on_focus(GLFWwindow*, int focused)
+{
+    if (focused)
+        finish_typeahead();
+}
+
+// Dear ImGui sees the frame's events as its GLFW backend would have.
+void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
+{
+    for (const InputEvent& event : events) {
+        if (event.type == InputEvent::Type::Text) {
+            ImGui_ImplGlfw_CharCallback(window, static_cast<unsigned int>(event.ch));
             continue;
         }
-        ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode, event.action, event.mods);
-        if (event.action != GLFW_REPEAT)
-            changed.push_back(event.key);
+        const int action = event.action == KeyAction::Release ? GLFW_RELEASE
+                           : event.action == KeyAction::Repeat ? GLFW_REPEAT : GLFW_PRESS;
+        const int mods = ((event.mods & ModShift) ? GLFW_MOD_SHIFT : 0) |
+                         ((event.mods & ModControl) ? GLFW_MOD_CONTROL : 0) |
+                         ((event.mods & ModAlt) ? GLFW_MOD_ALT : 0) | ((event.mods & ModSuper) ? GLFW_MOD_SUPER : 0);
+        ImGui_ImplGlfw_KeyCallback(window, glfw_of(event.key), 0, action, mods);
     }
-    pending.keys = std::move(later);
-}
-
-void on_char(GLFWwindow* window, unsigned int code_point)
-{
-    if (code_point <= 0x10FFFF) {
-        std::string text;
-        utf8_append(text, code_point);
-        pending.frame.text.push_back(std::move(text));
-    }
-    ImGui_ImplGlfw_CharCallback(window, code_point);
 }
 
 // Window commands of one frame, carried out after it has been drawn.
 struct Commands final : WindowCommands {
-    bool resize = false, close_requested = false;
+    bool resize = false, close_requested = false, hold = false;
     float width = 0, height = 0;
     void set_inner_size(float w, float h) override
     {
@@ -102,6 +141,7 @@ struct Commands final : WindowCommands {
         height = h;
     }
     void close() override { close_requested = true; }
+    void hold_editing_keys() override { hold = true; }
 };
 
 // Screen units per point: GLFW sizes windows in pixels on X11 and Windows,
@@ -287,22 +327,27 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     // Ours first; they pass everything on to Dear ImGui's.
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
+    glfwSetWindowFocusCallback(window, on_focus);
 
     glfwShowWindow(window);
     glfwFocusWindow(window);  // a launcher must take the keyboard at once
 
-    pending = PendingInput{};
+    input = InputQueue{};
+    typeahead_open = true;
+    bool hold_editing = false;
     int requested_width = 0, requested_height = 0;
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
     while (!glfwWindowShouldClose(window)) {
         wait_for_next_frame(frame_start);
 
+        if (typeahead_open && glfwGetWindowAttrib(window, GLFW_FOCUSED))
+            finish_typeahead();
         Commands commands;
+        FrameEvents events = input.take_frame(hold_editing);
         Frame frame;
-        frame.input = std::move(pending.frame);
+        frame.input = std::move(events.input);
         frame.window = &commands;
-        pending.frame = FrameInput{};
-        feed_keys(window);
+        feed_toolkit(window, events.taken);
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -335,6 +380,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         }
         if (commands.close_requested)
             glfwSetWindowShouldClose(window, GLFW_TRUE);
+        hold_editing = commands.hold;
     }
 
     update = nullptr;

@@ -16,8 +16,10 @@ struct RecordingWindow final : WindowCommands {
     };
     std::vector<Size> sizes;
     int closes = 0;
+    int holds = 0;
     void set_inner_size(float width, float height) override { sizes.push_back({width, height}); }
     void close() override { ++closes; }
+    void hold_editing_keys() override { ++holds; }
 };
 
 struct RecordingLauncher final : EntryLauncher {

@@ -179,7 +179,9 @@ TEST(Menu, HighlightMoveShowsFromTheNextFrame)
     EXPECT_EQ(run.labels[2].colour, opaque(selected_colour));
 }
 
-TEST(Menu, FirstNonEmptyTextEventOpensAllAndBeatsEnter)
+// Every character of the frame is kept, in order (taking only the first text
+// event lost the rest of a fast burst).
+TEST(Menu, AllTextOfTheFrameOpensAllAndBeatsEnter)
 {
     ScreenRun run;
     run.app.selected_index = 1;
@@ -187,8 +189,9 @@ TEST(Menu, FirstNonEmptyTextEventOpensAllAndBeatsEnter)
     input.enter = true;
     run.menu(input);
     EXPECT_EQ(run.app.view_mode, ViewMode::All);
-    EXPECT_EQ(run.app.search_text, "x");
+    EXPECT_EQ(run.app.search_text, "xy");
     EXPECT_EQ(run.app.selected_index, 0u);
+    EXPECT_EQ(run.window.holds, 1);  // the list's field is not ready for editing keys yet
 }
 
 TEST(Menu, EmptyTextEventsChangeNothing)
