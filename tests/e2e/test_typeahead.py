@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the launcher's first promise: every key typed lands, in
+order, also when typed before the window appears or faster than frames.
+
+usage: test_typeahead.py --exe PATH [unittest args: a class or Class.test name]
+
+Exits with 77 (skip) when Xvfb, xdotool or openbox are missing.
+"""
+
+import argparse
+import shutil
+import subprocess
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+EXE = None
+TARGET = harness.PosixTarget()
+SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
+         "item_font_size": 20, "spacing": 10, "padding": 10}
+
+
+def config(tools):
+    """Tools given as (name, marker file): each one creates its marker."""
+    return {
+        "run_items": {
+            "tools": [{"name": name, "validate_path": "/", "cmd": TARGET.marker_cmd(marker)}
+                      for name, marker in tools],
+            "games": [], "workspaces": [],
+        },
+        "settings": {
+            "visuals": {
+                "colors": {"background": [30, 60, 150], "text": [240, 200, 40], "selected": [255, 80, 80],
+                           "available": [80, 220, 120], "missing": [150, 150, 150]},
+                "sizes": SIZES,
+            },
+            "paths": {"steam": "/nonexistent/steam"},
+        },
+    }
+
+
+class Keys(unittest.TestCase):
+    """One display for the class; each case is a fresh launcher whose tools
+    leave marker files, so what was started shows which text was typed."""
+
+    display = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = harness.Display(wm="openbox").__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.__exit__(None, None, None)
+
+    def launch(self, names, send, before_window=None, expect=None):
+        """Starts the launcher with tools `names`; `before_window(run)` is called at
+        once after the start, `send(run)` once its window is up (if given).
+        Asserts that exactly the tool `expect` was started (none for None) and
+        that the launcher ended by itself."""
+        with harness.LauncherRun(self.display, EXE, target=TARGET) as run:
+            markers = {name: run.path("started-%d" % i) for i, name in enumerate(names)}
+            run.config = config([(name, markers[name]) for name in names])
+            run.start()
+            if before_window:
+                before_window(run)
+            if send:
+                run.wait_window()
+                send(run)
+            result = run.wait(timeout=10)
+            started = sorted(name for name, marker in markers.items()
+                             if harness.wait_file(marker, 2.0 if name == expect else 0.0))
+            self.assertEqual(started, [expect] if expect else [], result)
+            self.assertEqual(result.status, 0, result)
+            if expect:
+                self.assertEqual(result.stdout, "Launching Tool: %s\n" % expect, result)
+            return result
+
+    def test_keys_typed_at_once_after_start_are_kept(self):
+        """'say' + Return sent 0, 50 and 150 ms after the start, ten times each."""
+        for delay in (0.0, 0.05, 0.15):
+            for attempt in range(10):
+                with self.subTest(delay=delay, attempt=attempt):
+                    def type_now(run, delay=delay):
+                        time.sleep(delay)
+                        self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
+                    self.launch(["Terminal", "Say hello", "Essay later"], None, before_window=type_now,
+                                expect="Say hello")
+
+    def test_a_burst_on_the_menu_arrives_whole(self):
+        # The decoy comes first and holds every shorter prefix: a lost last
+        # character starts it, any other loss or swap starts nothing.
+        burst = "qwertyuiopasdfghjklz"
+        self.launch(["qwertyuiopasdfghjklx", burst],
+                    lambda run: self.display.x("xdotool", "key", "--delay", "1", *burst, "Return"),
+                    expect=burst)
+
+    def test_a_burst_on_a_list_arrives_whole(self):
+        burst = "mnbvcxzlkjhgfdsapoiu"
+
+        def send(run):
+            self.display.x("xdotool", "key", "Return")  # All
+            self.display.x("xdotool", "key", "--delay", "1", *burst, "Return")
+        self.launch(["mnbvcxzlkjhgfdsapoix", burst], send, expect=burst)
+
+    def test_an_edit_right_after_a_character_acts_after_it(self):
+        """x, BackSpace, y at 1 ms: the search is "y", on the menu and on a list."""
+        names = ["xenon", "yak"]
+        self.launch(names, lambda run: self.display.x(
+            "xdotool", "key", "--delay", "1", "x", "BackSpace", "y", "Return"), expect="yak")
+
+        def on_list(run):
+            self.display.x("xdotool", "key", "Return")  # All
+            self.display.x("xdotool", "key", "--delay", "1", "x", "BackSpace", "y", "Return")
+        self.launch(names, on_list, expect="yak")
+
+    def test_arrows_and_characters_act_in_the_order_sent(self):
+        # "a" keeps ab1..ab3; Down, Down reach ab3; "b" keeps the same rows;
+        # Up goes back to ab2.
+        def send(run):
+            self.display.x("xdotool", "key", "--delay", "1", "a", "Down", "Down", "b", "Up", "Return")
+        self.launch(["ab1", "ab2", "ab3", "zz"], send, expect="ab2")
+
+    def test_keys_typed_before_the_start_stay_where_they_were_typed(self):
+        """A key typed into another window before the launcher starts is that
+        window's: the launcher opens on its menu, where Return opens All."""
+        xev = harness._spawn(["xev", "-name", "earlier"], env=self.display.env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            win = self.display.wait_window("earlier")
+            self.display.x("xdotool", "windowactivate", "--sync", str(win), check=False)
+            self.display.x("xdotool", "windowfocus", "--sync", str(win))
+            self.display.x("xdotool", "key", "q")
+
+            def send(run):
+                # On the menu Return opens All; had "q" reached the launcher,
+                # it would start the "q" tool here.
+                self.display.x("xdotool", "key", "Return", "Escape", "Escape")
+            self.launch(["quit marker"], send, expect=None)
+        finally:
+            harness._stop(xev)
+        seen = xev.stdout.read().decode(errors="replace")
+        self.assertIn("(keysym 0x71, q)", seen)
+
+
+def main():
+    global EXE
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True)
+    opts, rest = parser.parse_known_args()
+    EXE = os.path.abspath(opts.exe)
+    missing = harness.missing_tools("openbox") + [t for t in ("xev",) if not shutil.which(t)]
+    if missing:
+        print("SKIP: type-ahead tests need %s (Debian: xvfb xdotool x11-utils openbox)" % ", ".join(missing))
+        return harness.SKIP
+    harness.install_signal_handlers()
+    prog = unittest.main(module=__name__, argv=[sys.argv[0], "-v"] + rest, exit=False)
+    harness.stop_all()
+    return 0 if prog.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
