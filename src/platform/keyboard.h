@@ -1,0 +1,48 @@
+// Keyboard input in the launcher's own terms, and type-ahead: keys typed
+// after start but before the window has the keyboard, taken from the system
+// and handed over in order. One implementation per system:
+// typeahead_x11.cpp (POSIX with X11) and typeahead_win32.cpp.
+#pragma once
+
+#include <vector>
+
+// The keys the launcher or its text field act on; every other key is Other.
+enum class Key : unsigned char {
+    Other,
+    Tab, Left, Right, Up, Down, PageUp, PageDown, Home, End, Insert, Delete, Backspace, Space,
+    Enter, KeypadEnter, Escape,
+    A, C, V, X, Y, Z,  // the text field's shortcuts (with Control)
+    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftSuper, RightSuper,
+};
+
+enum class KeyAction : unsigned char { Press, Repeat, Release };
+
+enum KeyMods : unsigned { ModShift = 1, ModControl = 2, ModAlt = 4, ModSuper = 8 };
+
+// One key event or one typed character, as the window system reports them:
+// a key press that types a character comes first, its Text event right after.
+struct InputEvent {
+    enum class Type : unsigned char { Key, Text };
+    Type type = Type::Key;
+    Key key = Key::Other;                 // Type::Key
+    KeyAction action = KeyAction::Press;  // Type::Key
+    unsigned mods = 0;                    // modifiers held (KeyMods), Type::Key
+    char32_t ch = 0;                      // Type::Text: the character
+};
+
+// Starts taking the keyboard for the launcher, on a thread of its own, so
+// that nothing typed before the window appears goes elsewhere or is lost.
+// Returns at once and never delays the caller. Where the system offers no way
+// (no X server, another client keeps its grab for more than about a second),
+// it quietly does nothing. The keyboard is given back at the latest 3 seconds
+// after it was taken, and in any case when the process ends.
+void typeahead_begin();
+
+// Gives the keyboard back (before returning) and hands over, in arrival
+// order, every event taken since typeahead_begin; a key still held at that
+// moment ends the list with a release (its real release goes to the window,
+// which never saw it pressed). Call it as soon as the window has the keyboard
+// focus: while the keyboard is taken the window gets no key events at all.
+// Safe to call without typeahead_begin, and more than once (later calls
+// return nothing).
+std::vector<InputEvent> typeahead_end();
