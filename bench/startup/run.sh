@@ -8,7 +8,9 @@
 #   zyl_run   the launcher, with the repository's example configuration beside it;
 #   floor     floor.c: the same window (same hints, same size) with an OpenGL
 #             context and one frame cleared to the panel colour, nothing else;
-#   rofi      `rofi -dmenu` with two lines of input, for reference only.
+#   rofi      `rofi -dmenu` with two lines of input, for reference only;
+#   zyl_held  the launcher again while another client holds the keyboard
+#             (grab_holder.c), so its type-ahead grab is refused and retried.
 # Start-up is the time from the exec to the first frame on screen: firstframe.c
 # forks and execs the program, finds its window from the root's CreateNotify
 # events and its name, then reads one pixel of it back from the screen every
@@ -16,7 +18,8 @@
 # panel colour (zyl_run, floor) or anything but the black root (rofi).
 # Resident memory (VmRSS) is read 1 s after the first frame. Idle CPU is
 # utime+stime over 5 s with the window open and untouched, in one extra run.
-# Bars: start-up <= 1.3 x floor, idle CPU <= 20 % of one core.
+# Bars: start-up <= 1.3 x floor, idle CPU <= 20 % of one core, and a refused
+# grab costs no start-up time (zyl_held ~ zyl_run).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -52,6 +55,7 @@ trap 'exit 1' INT TERM
 
 cc -O2 -Wall -Wextra -o "$work/floor" "$here/floor.c" -lglfw -lGL
 cc -O2 -Wall -Wextra -o "$work/firstframe" "$here/firstframe.c" -lX11
+cc -O2 -Wall -Wextra -o "$work/grab_holder" "$here/grab_holder.c" -lX11
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
 cp "$repo/config_zyl_run.json" "$work/bin/"
@@ -87,6 +91,11 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
     zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run") ;;
     floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
     rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 --idle "$idle" -- rofi -dmenu) ;;
+    zyl_held)
+      "$work/grab_holder" >"$work/held" & local holder=$!
+      for _ in $(seq 100); do [ -s "$work/held" ] && break; sleep 0.01; done
+      line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run")
+      kill "$holder"; wait "$holder" 2>/dev/null || true; rm -f "$work/held" ;;
   esac
   echo "$line" >>"$work/res-$name"
   sleep 0.3
@@ -94,11 +103,11 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
 
 "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/bin/zyl_run" >/dev/null  # warm the caches
 for i in $(seq "$runs"); do
-  for p in zyl_run floor rofi; do measure "$p" 0; done
+  for p in zyl_run floor rofi zyl_held; do measure "$p" 0; done
   printf '.' >&2
 done
 echo >&2
-for p in zyl_run floor rofi; do
+for p in zyl_run floor rofi zyl_held; do
   measure "$p" 5
   tail -n1 "$work/res-$p" >"$work/res-$p.idle"
   sed -i '$d' "$work/res-$p"
@@ -113,7 +122,7 @@ def rows(path):
         out.append({k: float(v) for k, v in (f.split("=") for f in line.split())})
     return out
 res = {}
-for p in ("zyl_run", "floor", "rofi"):
+for p in ("zyl_run", "floor", "rofi", "zyl_held"):
     r = rows(os.path.join(work, "res-" + p))
     idle = rows(os.path.join(work, "res-" + p + ".idle"))[0]
     res[p] = {
@@ -133,6 +142,9 @@ for p, v in res.items():
 ratio = res["zyl_run"]["frame"] / res["floor"]["frame"]
 print()
 print("start-up zyl_run / floor = %.2f  (bar <= 1.30): %s" % (ratio, "PASS" if ratio <= 1.3 else "FAIL"))
+held = res["zyl_held"]["frame"] / res["zyl_run"]["frame"]
+print("start-up with the keyboard held elsewhere / without = %.2f  (no slower): %s"
+      % (held, "PASS" if held <= 1.1 else "FAIL"))
 print("idle CPU zyl_run = %.1f %% of a core  (bar <= 20 %%): %s"
       % (res["zyl_run"]["idle"], "PASS" if res["zyl_run"]["idle"] <= 20 else "FAIL"))
 try:

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Type-ahead: keys typed right after the launcher is started, before its
+# window is up. For zyl_run, `rofi -dmenu` and `dmenu` alike, under one Xvfb
+# with openbox: start the program, wait DELAY ms, send "s a y Return" 5 ms
+# apart with xdotool, and see whether the entry "Say hello" was chosen.
+#
+#   bench/startup/typeahead.sh [PATH/TO/zyl_run] [RUNS]
+#
+# RUNS (10 by default) for each of the delays 0, 50 and 150 ms. Prints, per
+# program, the runs in which every key landed (the right entry was chosen) and
+# the keys kept out of the keys sent (a run that chose it kept all four; one
+# that chose nothing or another kept none that counted).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+runs="${2:-10}"
+
+missing=()
+for p in rofi suckless-tools xvfb xdotool openbox x11-utils; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+zyl="${1:-}"
+if [ -z "$zyl" ]; then
+  build="$repo/build/bench-startup"
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" --target zyl_run >/dev/null
+  zyl="$build/src/main/zyl_run"
+fi
+[ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/zyl-typeahead.XXXXXX)"
+xvfb_pid=""; wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+mkdir "$work/bin"
+cp "$zyl" "$work/bin/zyl_run"
+cp "$repo/config_zyl_run.json" "$work/bin/"
+# The same entries for the peers, one per line.
+python3 - "$work/bin/config_zyl_run.json" >"$work/entries" <<'PY'
+import json, sys
+items = json.load(open(sys.argv[1]))["run_items"]
+for kind in ("tools", "games", "workspaces"):
+    for entry in items.get(kind, []):
+        print(entry["name"])
+PY
+
+# A free display among :80..:89 (-noreset: the server keeps its state between clients).
+for n in $(seq 80 89); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then break; fi
+  xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || { echo "no free display among :80..:89" >&2; exit 1; }
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+
+# One run: prints 1 when the program chose "Say hello", else 0.
+run_once() {  # PROGRAM DELAY_MS
+  local program=$1 delay=$2 pid out="$work/out"
+  : >"$out"
+  case $program in
+    zyl_run) "$work/bin/zyl_run" >"$out" 2>/dev/null & pid=$! ;;
+    rofi)    rofi -dmenu <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
+    dmenu)   dmenu <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
+  esac
+  sleep "$(awk "BEGIN { print $delay / 1000 }")"
+  xdotool key --delay 5 s a y Return
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+  if grep -qx 'Say hello\|Launching Tool: Say hello' "$out"; then echo 1; else echo 0; fi
+  sleep 0.2
+}
+
+printf '%-8s %8s %8s %8s %12s\n' program "0 ms" "50 ms" "150 ms" "kept/sent"
+for program in zyl_run rofi dmenu; do
+  total=0 line=""
+  for delay in 0 50 150; do
+    ok=0
+    for _ in $(seq "$runs"); do ok=$((ok + $(run_once "$program" "$delay"))); done
+    line+=$(printf ' %8s' "$ok/$runs")
+    total=$((total + ok))
+  done
+  printf '%-8s%s %12s\n' "$program" "$line" "$((total * 4))/$((3 * runs * 4))"
+done
