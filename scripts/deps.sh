@@ -3,7 +3,7 @@
 # only those that are missing. Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-run_pkgs=(cmake ninja-build g++ pkg-config libglfw3-dev libimgui-dev libgl-dev libx11-dev libxkbcommon-dev fonts-dejavu-core fonts-symbola)
+run_pkgs=(cmake ninja-build g++ pkg-config libglfw3-dev libimgui-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev fonts-dejavu-core fonts-symbola)
 test_pkgs=("${run_pkgs[@]}"
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev

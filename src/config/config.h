@@ -81,7 +81,8 @@ struct ConfigError {
 };
 
 // "<message> at line L column C", "stream did not contain valid UTF-8",
-// or "<system text> (os error N)".
+// "<system text> (os error N)", or the launcher's own refusal of a file
+// (not a regular file, too large).
 std::string render_config_error(const ConfigError& error);
 
 struct ConfigResult {

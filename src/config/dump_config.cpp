@@ -153,5 +153,7 @@ std::string render_config_error(const ConfigError& error)
     case ConfigError::Kind::Utf8: return error.message;
     case ConfigError::Kind::Os: break;
     }
+    if (error.os_code == 0)
+        return error.message;  // refused by the launcher, not by the system
     return error.message + " (os error " + std::to_string(error.os_code) + ")";
 }

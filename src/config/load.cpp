@@ -3,6 +3,10 @@
 #include "config/config.h"
 #include "platform/platform.h"
 
+// Far beyond any real configuration; a link to /dev/zero or a huge file is
+// refused instead of read until memory runs out.
+constexpr size_t max_config_bytes = size_t{64} << 20;
+
 static ConfigError os_config_error(const OsError& e)
 {
     ConfigError err;
@@ -29,7 +33,7 @@ ConfigResult load_config_file(const std::string& path)
 {
     std::string bytes;
     OsError os;
-    if (!platform_read_file(path, bytes, os)) {
+    if (!platform_read_file(path, bytes, os, max_config_bytes)) {
         ConfigResult result;
         result.error = os_config_error(os);
         return result;

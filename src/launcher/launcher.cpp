@@ -65,6 +65,8 @@ void launch_game(const std::string& steam, const GameEntry& game)
         start_process(steam, {"-applaunch", *game.steam_appid}, false);
     else if (game.path)
         run_command(*game.path);
+    else  // the line above alone would read as a success
+        write_line(stderr, "Nothing started for \"" + game.name + "\": ", "it has neither steam_appid nor path");
 }
 
 void launch_workspace(const WorkspaceEntry& workspace)

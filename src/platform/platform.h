@@ -7,7 +7,7 @@
 #include <vector>
 
 struct OsError {
-    int code = 0;
+    int code = 0;          // 0: refused by the launcher itself, not by the system
     std::string text;  // the system's own description
 };
 
@@ -19,8 +19,12 @@ bool platform_executable_path(std::string& path, OsError& error);
 std::string platform_dir_name(const std::string& path);
 std::string platform_join(const std::string& dir, const std::string& name);
 
-// Reads a whole file. On Windows other programs may read, write or delete it meanwhile.
-bool platform_read_file(const std::string& path, std::string& bytes, OsError& error);
+// Reads a whole regular file of at most max_size bytes. Anything else (a
+// FIFO, a device, a socket, a larger file) is refused without being read or
+// waited on; such refusals have code 0 and say what the file is. On Windows
+// other programs may read, write or delete the file meanwhile.
+bool platform_read_file(const std::string& path, std::string& bytes, OsError& error,
+                        size_t max_size = static_cast<size_t>(-1));
 
 // A whole file, read-only, mapped into memory where the system allows (the
 // system then reads only the pages used), else read. The file must not

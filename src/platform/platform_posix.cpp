@@ -67,17 +67,59 @@ std::string platform_join(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-bool platform_read_file(const std::string& path, std::string& bytes, OsError& error)
+// What a path that is not a regular file is, for the refusal.
+static const char* file_kind(mode_t mode)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Refuses what is not a regular file, or is one larger than max_size.
+static bool readable_file(const struct stat& st, size_t max_size, OsError& error)
+{
+    if (S_ISDIR(st.st_mode)) {
+        error = os_error(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = OsError{0, std::string("not a regular file: it is ") + file_kind(st.st_mode)};
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > max_size) {
+        error = OsError{0, "the file is " + std::to_string(st.st_size) + " bytes, more than the " +
+                               std::to_string(max_size) + " allowed"};
+        return false;
+    }
+    return true;
+}
+
+bool platform_read_file(const std::string& path, std::string& bytes, OsError& error, size_t max_size)
+{
+    // Looked at before it is opened: opening a FIFO or a device may block or
+    // have effects. O_NONBLOCK covers a swap for one in between.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = os_error(errno);
+        return false;
+    }
+    if (!readable_file(st, max_size, error))
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = os_error(errno);
         return false;
     }
-    struct stat st = {};  // size 0 when fstat fails: read anyway
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !readable_file(st, max_size, error)) {
+        if (error.text.empty())
+            error = os_error(errno);
         close(fd);
-        error = os_error(EISDIR);
         return false;
     }
     bytes.clear();
@@ -95,6 +137,11 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
         }
         if (n == 0)
             break;
+        if (bytes.size() + static_cast<size_t>(n) > max_size) {  // it grew while read
+            error = OsError{0, "the file is more than the " + std::to_string(max_size) + " bytes allowed"};
+            close(fd);
+            return false;
+        }
         bytes.append(chunk, static_cast<size_t>(n));
     }
     close(fd);

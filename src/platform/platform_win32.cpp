@@ -44,7 +44,7 @@ std::string platform_join(const std::string& dir, const std::string& name)
     return dir + "\\" + name;
 }
 
-bool platform_read_file(const std::string& path, std::string& bytes, OsError& error)
+bool platform_read_file(const std::string& path, std::string& bytes, OsError& error, size_t max_size)
 {
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,10 +52,26 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
         error = os_error(GetLastError());
         return false;
     }
+    // A pipe or a device would be read until it ends, if ever.
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+        error = OsError{0, std::string("not a regular file: it is ") +
+                               (type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device"
+                                                                                             : "not a disk file")};
+        CloseHandle(h);
+        return false;
+    }
     bytes.clear();
     LARGE_INTEGER size;
-    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+        if (static_cast<unsigned long long>(size.QuadPart) > max_size) {
+            error = OsError{0, "the file is " + std::to_string(size.QuadPart) + " bytes, more than the " +
+                                   std::to_string(max_size) + " allowed"};
+            CloseHandle(h);
+            return false;
+        }
         bytes.reserve(static_cast<size_t>(size.QuadPart));
+    }
     char chunk[1 << 16];
     for (;;) {
         DWORD got = 0;
@@ -66,6 +82,11 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
         }
         if (got == 0)
             break;
+        if (bytes.size() + got > max_size) {  // it grew while read
+            error = OsError{0, "the file is more than the " + std::to_string(max_size) + " bytes allowed"};
+            CloseHandle(h);
+            return false;
+        }
         bytes.append(chunk, got);
     }
     CloseHandle(h);

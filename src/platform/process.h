@@ -10,8 +10,9 @@
 
 // Call once at start-up, before anything is written or started.
 // Windows: standard output and error in binary mode, so a line ends in a
-// single LF. POSIX: a broken standard output is no error (SIGPIPE ignored),
-// and children that are never waited for leave no zombie (SA_NOCLDWAIT).
+// single LF. POSIX: closed standard streams are opened on /dev/null, a
+// broken standard output is no error (SIGPIPE ignored), and children that
+// are never waited for leave no zombie (SA_NOCLDWAIT).
 void platform_init_process();
 
 // True when the lookup's own rules are Windows' (".exe" appended, '\' separates).

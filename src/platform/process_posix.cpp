@@ -2,6 +2,7 @@
 #include "platform/platform_parts.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,18 @@ static OsError os_error(int code)
 
 void platform_init_process()
 {
+    // A starter may close standard streams (some hotkey daemons do). The next
+    // file or connection opened would then take the number: report lines
+    // would be written into the X connection. Closed ones go to /dev/null.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDWR);
+            if (opened >= 0 && opened != fd) {  // a lower one was free after all
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
     std::signal(SIGPIPE, SIG_IGN);
     // Children are never waited for: let the kernel reap them at once. The
     // disposition stays SIG_DFL; children get defaults anyway (SETSIGDEF).

@@ -3,11 +3,19 @@
 #include <GLFW/glfw3.h>
 
 #include <cfloat>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__unix__) && !defined(__APPLE__)
+#define ZYL_X11_WINDOW 1
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <unistd.h>
+#endif
 
 #include "imgui.h"
 #include "backends/imgui_impl_glfw.h"
@@ -129,6 +137,37 @@ void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
         ImGui_ImplGlfw_KeyCallback(window, glfw_of(event.key), 0, action, mods);
     }
 }
+
+#ifdef ZYL_X11_WINDOW
+// Another client may destroy our window, or the X server may go away. Xlib's
+// default handlers would print their raw messages and exit with status 1;
+// for the user the window has simply been closed.
+XID destroyed_window = 0;
+
+int on_x_error(Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        destroyed_window = error->resourceid;
+    return 0;
+}
+
+int on_x_connection_lost(Display*)
+{
+    std::fflush(stdout);
+    _exit(0);  // returning would make Xlib exit with its own message
+}
+
+// GLFW puts Xlib's default handler back after its own calls: set ours again
+// every frame. True once our window is gone.
+bool window_destroyed_from_outside(GLFWwindow* window)
+{
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_connection_lost);
+    return destroyed_window != 0 && destroyed_window == glfwGetX11Window(window);
+}
+#else
+bool window_destroyed_from_outside(GLFWwindow*) { return false; }
+#endif
 
 // Window commands of one frame, carried out after it has been drawn.
 struct Commands final : WindowCommands {
@@ -337,8 +376,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     bool hold_editing = false;
     int requested_width = 0, requested_height = 0;
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
-    while (!glfwWindowShouldClose(window)) {
+    while (!glfwWindowShouldClose(window) && !window_destroyed_from_outside(window)) {
         wait_for_next_frame(frame_start);
+        if (window_destroyed_from_outside(window))
+            break;
 
         if (typeahead_open && glfwGetWindowAttrib(window, GLFW_FOCUSED))
             finish_typeahead();

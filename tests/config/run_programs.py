@@ -13,6 +13,7 @@ waiting.
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -46,10 +47,10 @@ def write(path, text):
         f.write(text)
 
 
-def run(emulator, exe, args, cwd):
+def run(emulator, exe, args, cwd, timeout=120):
     env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
     p = subprocess.run(emulator + [exe] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return p.returncode, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace')
 
 
@@ -57,6 +58,41 @@ def is_not_found(text):
     # "No such file or directory (os error 2)" on POSIX; the system's own
     # wording on Windows ("The system cannot find the file specified.").
     return text.endswith(' (os error 2)') and len(text) > len(' (os error 2)')
+
+
+def odd_files(launcher, beside, elsewhere):
+    """What is not a regular file, or is one too large, is refused at once,
+    without being opened in a way that waits or read until memory runs out."""
+    sock_dir = tempfile.mkdtemp(prefix='zyl_sock_')  # socket paths must be short
+    sock = socket.socket(socket.AF_UNIX)
+
+    def make_socket():
+        sock.bind(os.path.join(sock_dir, 's'))
+        os.symlink(os.path.join(sock_dir, 's'), beside)
+
+    cases = (
+        # Nobody writes to the FIFO: opening it to read would wait forever.
+        ('FIFO', lambda: os.mkfifo(beside), 'not a regular file: it is a FIFO'),
+        ('link to /dev/zero', lambda: os.symlink('/dev/zero', beside),
+         'not a regular file: it is a character device'),
+        ('socket', make_socket, 'not a regular file: it is a socket'),
+        ('file over 64 MiB', lambda: open(beside, 'wb').truncate((64 << 20) + 1),
+         'the file is 67108865 bytes, more than the 67108864 allowed'),
+    )
+    try:
+        for kind, make, message in cases:
+            os.remove(beside)
+            make()
+            try:
+                status, out, err = run([], launcher, [], elsewhere, timeout=10)
+            except subprocess.TimeoutExpired:
+                failures.append('launcher, %s beside it: still waiting after 10 s' % kind)
+                continue
+            check('launcher, %s beside it' % kind, (status != 0, out, err),
+                  (True, '', 'Failed to load config: %s\n' % message))
+    finally:
+        sock.close()
+        shutil.rmtree(sock_dir, ignore_errors=True)
 
 
 def main():
@@ -117,6 +153,8 @@ def main():
             check('checker %r: exit status' % args, status, 2)
             check('checker %r: stdout' % args, out, '')
             check_true('checker %r: message on stderr' % args, err != '', err)
+        if os.name != 'nt' and not emulator:
+            odd_files(launcher, beside, elsewhere)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

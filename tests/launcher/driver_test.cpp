@@ -42,11 +42,14 @@ TEST(ReportLines, OneLinePerLaunchExactlyAsConfigured)
         Args args;
         std::string out;
         std::vector<std::string> done;
+        std::string err = {};
     };
     const Case cases[] = {
         {{"tool", " My Tool ", tool_cmd}, "Launching Tool:  My Tool \n", {"t"}},
         {{"game", steam, "Ä 😀", "570", "--none"}, "Launching Game: Ä 😀\n", {}},
-        {{"game", steam, "Solo", "--none", "--none"}, "Launching Game: Solo\n", {}},
+        // The report line stays (callers read it); stderr says nothing started.
+        {{"game", steam, "Solo", "--none", "--none"}, "Launching Game: Solo\n", {},
+         "Nothing started for \"Solo\": it has neither steam_appid nor path\n"},
         {{"workspace", "W", ws1, ws2},
          "Launching Workspace: W\n  Running: " + ws1 + "\n  Running: " + ws2 + "\n",
          {"w1", "w2"}},
@@ -57,7 +60,7 @@ TEST(ReportLines, OneLinePerLaunchExactlyAsConfigured)
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.exit_code, 0) << c.out;
         EXPECT_EQ(r.out, c.out);  // a single LF per line, no CR on any system
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         for (const std::string& done : c.done)
             EXPECT_EQ(wait_for_content(dir.file(done)), "ok") << done;
     }

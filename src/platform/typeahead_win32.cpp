@@ -1,0 +1,471 @@
+// Type-ahead on Windows: from typeahead_begin() until a window of this
+// process is the foreground window, a low-level keyboard hook on a thread of
+// its own takes every key typed and keeps it, so that keys typed while the
+// window is still being made do not go to the window that had the focus.
+//
+// Dead keys: the hook calls ToUnicodeEx with flag 0x4 ("do not change the
+// keyboard state", Windows 10 1607 and later), so that translating a swallowed
+// key never leaves a dead key pending in the system for some other window. A
+// dead key is therefore remembered here; when the next key that types
+// something comes, the dead key and that key are given to ToUnicodeEx one
+// after the other, this time letting it keep state, so the layout's own
+// dead-key table composes them and the second call clears what the first set.
+// Older systems ignore the flag; there the system keeps the dead key itself
+// and composes on its own, so nothing is remembered here.
+
+#include "platform/keyboard.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+// Never keep the keyboard longer than this, whatever happens to the window.
+constexpr ULONGLONG hold_for_ms = 3000;
+// The hook is removed this soon after our window becomes the foreground
+// window even when no key comes (a key that comes is passed on at once).
+constexpr DWORD look_every_ms = 10;
+// ToUnicodeEx: do not change the keyboard state (Windows 10 1607 and later).
+constexpr UINT keep_state = 0x4;
+
+// Shared by the caller's thread and the hook thread.
+struct TypeAhead {
+    std::thread thread;           // the caller's thread only
+    HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
+    std::atomic<bool> taking{false};  // false once our window is in front or time is up
+
+    std::mutex mutex;
+    std::vector<InputEvent> events;  // guarded by mutex, in arrival order
+};
+
+// Made once and never destroyed: a std::thread still joinable when static
+// objects are destroyed would call std::terminate, and the hook thread may
+// still use this object while exit() runs (see stop_at_exit).
+TypeAhead& shared()
+{
+    static TypeAhead* s = new TypeAhead;
+    return *s;
+}
+
+// Who a key that is down was pressed for.
+enum class Owner : unsigned char {
+    None,     // up, or its press came before the hook and after the first look
+    Ours,     // its press was taken
+    Foreign,  // down before the hook, or its press was passed on
+};
+
+// A dead key waiting for the key it modifies.
+struct DeadKey {
+    bool pending = false;
+    UINT vk = 0, scan = 0;
+    BYTE state[256] = {};
+    HKL layout = nullptr;
+};
+
+// The hook thread's own view of the keyboard. GetKeyboardState is of no use:
+// keys we swallow never reach any thread's key state.
+struct Collector {
+    TypeAhead* shared = nullptr;
+    ULONGLONG give_back_at = 0;  // GetTickCount64() time
+    bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
+    BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
+    Owner owner[256] = {};
+    DeadKey dead;
+    wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
+};
+
+// The hook procedure has no context argument; only the hook thread uses this.
+Collector* collector = nullptr;
+
+bool own_window_in_front()
+{
+    HWND front = GetForegroundWindow();
+    if (!front)
+        return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(front, &pid);
+    return pid == GetCurrentProcessId();
+}
+
+// The layout the user types with: that of the window that has the keyboard.
+HKL front_layout()
+{
+    HWND front = GetForegroundWindow();
+    return GetKeyboardLayout(front ? GetWindowThreadProcessId(front, nullptr) : 0);
+}
+
+bool tounicode_keeps_state_on_request()
+{
+    // GetVersionEx lies to programs without a manifest; RtlGetVersion does not.
+    using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    FARPROC proc = ntdll ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
+    if (!proc)
+        return false;
+    auto get_version = reinterpret_cast<GetVersionFn>(reinterpret_cast<void (*)()>(proc));
+    OSVERSIONINFOW v = {};
+    v.dwOSVersionInfoSize = sizeof(v);
+    if (get_version(&v) != 0)
+        return false;
+    return v.dwMajorVersion > 10 || (v.dwMajorVersion == 10 && v.dwBuildNumber >= 14393);
+}
+
+// Low-level hooks report Shift, Control and Alt by side; should a generic
+// code come anyway, the scan code and the extended flag tell the side.
+UINT sided_vk(const KBDLLHOOKSTRUCT& k)
+{
+    bool extended = (k.flags & LLKHF_EXTENDED) != 0;
+    switch (k.vkCode) {
+    case VK_SHIFT: return k.scanCode == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+    default: return k.vkCode & 0xFF;
+    }
+}
+
+Key key_from_vk(UINT vk, bool extended)
+{
+    // The keypad's arrows, Home etc. (NumLock off) come without the extended
+    // flag; GLFW reports them as keypad digits, which the launcher does not
+    // act on, so they stay Other here too.
+    switch (vk) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
+    case VK_HOME: case VK_END: case VK_INSERT: case VK_DELETE:
+        if (!extended)
+            return Key::Other;
+        break;
+    default:
+        break;
+    }
+    switch (vk) {
+    case VK_TAB: return Key::Tab;
+    case VK_LEFT: return Key::Left;
+    case VK_RIGHT: return Key::Right;
+    case VK_UP: return Key::Up;
+    case VK_DOWN: return Key::Down;
+    case VK_PRIOR: return Key::PageUp;
+    case VK_NEXT: return Key::PageDown;
+    case VK_HOME: return Key::Home;
+    case VK_END: return Key::End;
+    case VK_INSERT: return Key::Insert;
+    case VK_DELETE: return Key::Delete;
+    case VK_BACK: return Key::Backspace;
+    case VK_SPACE: return Key::Space;
+    case VK_RETURN: return extended ? Key::KeypadEnter : Key::Enter;
+    case VK_ESCAPE: return Key::Escape;
+    // Virtual-key codes of letters follow the layout (the key labelled Z
+    // is 'Z' on QWERTZ too), and non-Latin layouts keep the US ones.
+    case 'A': return Key::A;
+    case 'C': return Key::C;
+    case 'V': return Key::V;
+    case 'X': return Key::X;
+    case 'Y': return Key::Y;
+    case 'Z': return Key::Z;
+    case VK_LSHIFT: return Key::LeftShift;
+    case VK_RSHIFT: return Key::RightShift;
+    case VK_LCONTROL: return Key::LeftControl;
+    case VK_RCONTROL: return Key::RightControl;
+    case VK_LMENU: return Key::LeftAlt;
+    case VK_RMENU: return Key::RightAlt;  // AltGr too
+    case VK_LWIN: return Key::LeftSuper;
+    case VK_RWIN: return Key::RightSuper;
+    default: return Key::Other;
+    }
+}
+
+bool down(const Collector& c, UINT vk)
+{
+    return (c.state[vk] & 0x80) != 0;
+}
+
+unsigned current_mods(const Collector& c)
+{
+    unsigned mods = 0;
+    if (down(c, VK_LSHIFT) || down(c, VK_RSHIFT)) mods |= ModShift;
+    if (down(c, VK_LCONTROL) || down(c, VK_RCONTROL)) mods |= ModControl;
+    if (down(c, VK_LMENU) || down(c, VK_RMENU)) mods |= ModAlt;
+    if (down(c, VK_LWIN) || down(c, VK_RWIN)) mods |= ModSuper;
+    return mods;
+}
+
+// ToUnicodeEx reads the generic VK_SHIFT/VK_CONTROL/VK_MENU entries.
+void fill_in_generic_mods(Collector& c)
+{
+    auto either = [&](UINT left, UINT right) {
+        return static_cast<BYTE>((c.state[left] | c.state[right]) & 0x80);
+    };
+    c.state[VK_SHIFT] = static_cast<BYTE>((c.state[VK_SHIFT] & 0x01) | either(VK_LSHIFT, VK_RSHIFT));
+    c.state[VK_CONTROL] = static_cast<BYTE>((c.state[VK_CONTROL] & 0x01) | either(VK_LCONTROL, VK_RCONTROL));
+    c.state[VK_MENU] = static_cast<BYTE>((c.state[VK_MENU] & 0x01) | either(VK_LMENU, VK_RMENU));
+}
+
+// Keeps the key state as the system would: lock keys toggle on each press.
+void update_state(Collector& c, UINT vk, bool press)
+{
+    if (press) {
+        if (!down(c, vk))
+            c.state[vk] ^= 0x01;
+        c.state[vk] |= 0x80;
+    } else {
+        c.state[vk] &= static_cast<BYTE>(~0x80);
+    }
+    fill_in_generic_mods(c);
+}
+
+// Clears a dead key the system keeps after a chain of dead keys: a space
+// after a dead key types it and ends the wait.
+void forget_system_dead_key(HKL layout)
+{
+    BYTE empty[256] = {};
+    wchar_t scratch[8];
+    UINT scan = MapVirtualKeyExW(VK_SPACE, MAPVK_VK_TO_VSC, layout);
+    for (int i = 0; i < 4; i++)
+        if (ToUnicodeEx(VK_SPACE, scan, empty, scratch, 8, 0, layout) >= 0)
+            break;
+}
+
+// UTF-16 units a key press types into `buf`, dead keys handled as explained
+// at the top of the file; returns their number, 0 for none.
+int key_text(Collector& c, UINT vk, UINT scan, wchar_t* buf, int size)
+{
+    HKL layout = front_layout();
+    if (!c.own_dead_keys) {
+        int n = ToUnicodeEx(vk, scan, c.state, buf, size, 0, layout);
+        return n < 0 ? 0 : n;
+    }
+    int n = ToUnicodeEx(vk, scan, c.state, buf, size, keep_state, layout);
+    if (n == 0)
+        return 0;  // Shift, an arrow, ...: a pending dead key keeps waiting
+    if (!c.dead.pending && n > 0)
+        return n;
+    if (c.dead.pending) {
+        wchar_t scratch[8];
+        ToUnicodeEx(c.dead.vk, c.dead.scan, c.dead.state, scratch, 8, 0, c.dead.layout);
+        n = ToUnicodeEx(vk, scan, c.state, buf, size, 0, layout);
+        c.dead.pending = false;
+        if (n >= 0)
+            return n;
+        // The layout chains dead keys and still waits. Rare: give the system
+        // back its empty state and keep only the last dead key.
+        forget_system_dead_key(layout);
+    }
+    c.dead.pending = true;
+    c.dead.vk = vk;
+    c.dead.scan = scan;
+    c.dead.layout = layout;
+    CopyMemory(c.dead.state, c.state, sizeof(c.state));
+    return 0;
+}
+
+bool typable(char32_t ch)
+{
+    return ch >= 0x20 && !(ch >= 0x7F && ch <= 0x9F);
+}
+
+// Turns UTF-16 units into characters, a surrogate pair into one; a half
+// pair that ends `units` is kept in c.high_surrogate for the next key.
+int to_chars(Collector& c, const wchar_t* units, int n, char32_t* out)
+{
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        wchar_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            c.high_surrogate = u;
+            continue;
+        }
+        char32_t ch = u;
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            if (!c.high_surrogate)
+                continue;  // a lone low half types nothing
+            ch = 0x10000 + ((static_cast<char32_t>(c.high_surrogate) - 0xD800) << 10) + (u - 0xDC00);
+        }
+        c.high_surrogate = 0;
+        if (typable(ch))
+            out[count++] = ch;
+    }
+    return count;
+}
+
+// Decides about one key event: true if it is taken (and recorded), false if
+// it goes on to the system.
+bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
+{
+    UINT vk = sided_vk(k);
+    bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    Owner owner = c.owner[vk];
+    update_state(c, vk, press);
+    unsigned mods = current_mods(c);
+
+    TypeAhead& s = *c.shared;
+    if (s.taking.load() && (own_window_in_front() || GetTickCount64() >= c.give_back_at))
+        s.taking = false;
+
+    if (!press) {
+        c.owner[vk] = Owner::None;
+        // A release whose press went elsewhere goes there too; otherwise the
+        // modifiers of the hotkey that started us would stay down over there.
+        if (owner != Owner::Ours || !s.taking.load())
+            return false;
+    } else {
+        if (owner == Owner::Foreign)
+            return false;  // the auto-repeat of a key held for someone else
+        // The Windows keys and everything typed with one held belong to the
+        // system's shortcuts; lock keys are passed on so that the system's
+        // toggle state, its lights and ours stay the same.
+        bool pass = !s.taking.load() || vk == VK_LWIN || vk == VK_RWIN || (mods & ModSuper) ||
+                    vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL;
+        if (pass) {
+            c.owner[vk] = Owner::Foreign;
+            return false;
+        }
+        c.owner[vk] = Owner::Ours;
+    }
+
+    InputEvent key;
+    key.key = key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0);
+    key.action = !press ? KeyAction::Release : owner == Owner::Ours ? KeyAction::Repeat : KeyAction::Press;
+    key.mods = mods;
+
+    char32_t chars[16];
+    int count = 0;
+    // No text with Control or Alt held, as those are shortcuts, except with
+    // both: that is AltGr, which Windows reports as Control + Alt.
+    bool control = (mods & ModControl) != 0, alt = (mods & ModAlt) != 0;
+    if (press && control == alt) {
+        wchar_t units[16];
+        int n = 0;
+        if (vk == VK_PACKET) {
+            // SendInput's KEYEVENTF_UNICODE: the scan code is the UTF-16 unit.
+            units[0] = static_cast<wchar_t>(k.scanCode);
+            n = 1;
+        } else {
+            n = key_text(c, vk, k.scanCode, units, 16);
+        }
+        count = to_chars(c, units, n, chars);
+    }
+
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.events.push_back(key);
+    for (int i = 0; i < count; i++) {
+        InputEvent text;
+        text.type = InputEvent::Type::Text;
+        text.ch = chars[i];
+        s.events.push_back(text);
+    }
+    return true;
+}
+
+LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
+{
+    // Injected keys (LLKHF_INJECTED, from SendInput) count like typed ones.
+    if (code == HC_ACTION && collector) {
+        const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+        if (take_key(*collector, message, key))
+            return 1;  // swallowed: no window gets it
+    }
+    return CallNextHookEx(nullptr, code, message, data);
+}
+
+void run(TypeAhead& s)
+{
+    Collector c;
+    c.shared = &s;
+    c.own_dead_keys = tounicode_keeps_state_on_request();
+
+    // A key down both before and after the hook came is someone else's; one
+    // pressed in between may still reach the hook, so it is not marked.
+    bool down_before[256];
+    for (int vk = 0; vk < 256; vk++)
+        down_before[vk] = (GetAsyncKeyState(vk) & 0x8000) != 0;
+
+    collector = &c;
+    // A low-level hook is called on this thread, through its message queue.
+    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
+    if (!hook) {
+        collector = nullptr;
+        s.taking = false;
+        return;
+    }
+    c.give_back_at = GetTickCount64() + hold_for_ms;
+
+    for (int vk = 0; vk < 256; vk++) {
+        if (GetAsyncKeyState(vk) & 0x8000) {
+            c.state[vk] = 0x80;
+            if (down_before[vk])
+                c.owner[vk] = Owner::Foreign;
+        }
+    }
+    for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
+        c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
+    fill_in_generic_mods(c);
+
+    for (;;) {
+        if (!s.taking.load() || own_window_in_front())
+            break;
+        ULONGLONG now = GetTickCount64();
+        if (now >= c.give_back_at)
+            break;
+        DWORD wait = c.give_back_at - now < look_every_ms ? static_cast<DWORD>(c.give_back_at - now) : look_every_ms;
+        // MWMO_INPUTAVAILABLE: wake for messages already in the queue too.
+        if (MsgWaitForMultipleObjectsEx(1, &s.stop, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
+            break;
+        // Looking at the queue is what calls the hook.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    s.taking = false;
+    UnhookWindowsHookEx(hook);
+    collector = nullptr;
+}
+
+void stop_at_exit()
+{
+    // Gives the keyboard back and ends the thread while the process is still
+    // whole, instead of leaving ExitProcess to kill it wherever it is. Runs
+    // before static objects are destroyed, as it was registered after them.
+    typeahead_end();
+}
+
+} // namespace
+
+void typeahead_begin()
+{
+    TypeAhead& s = shared();
+    if (s.thread.joinable())
+        return;  // already running
+    if (!s.stop) {
+        s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!s.stop)
+            return;
+        std::atexit(stop_at_exit);  // once: the event is never closed
+    }
+    ResetEvent(s.stop);
+    s.taking = true;
+    try {
+        s.thread = std::thread(run, std::ref(s));
+    } catch (...) {
+        s.taking = false;  // no thread, no type-ahead; the window still works
+    }
+}
+
+std::vector<InputEvent> typeahead_end()
+{
+    TypeAhead& s = shared();
+    if (!s.thread.joinable())
+        return {};
+    SetEvent(s.stop);
+    s.thread.join();  // the hook is removed when this returns
+
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<InputEvent> events;
+    events.swap(s.events);
+    return events;
+}
