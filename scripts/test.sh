@@ -2,15 +2,15 @@
 # Builds everything and runs every test: the Linux build with its unit and
 # end-to-end tests, the fuzzer, the Windows build of the core under Wine, and
 # the whole Windows program under Wine (skipped without the GUI sources).
+# Every step runs with bash, so a lost run bit does not matter; a missing step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec </dev/null   # Wine misuses a closed standard input
+exec </dev/null   # no step reads input; the Wine steps also set this themselves (cmake/wine-env.sh)
 
-scripts/deps.sh test
+bash scripts/deps.sh test
 for step in scripts/test-linux.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/test-windows-gui.sh; do
-  if [ -x "$step" ]; then
-    echo "== $step"
-    "$step"
-  fi
+  [ -f "$step" ] || { echo "test.sh: the step $step is missing" >&2; exit 1; }
+  echo "== $step"
+  bash "$step"
 done
 echo "All test steps passed."

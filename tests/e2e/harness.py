@@ -40,17 +40,37 @@ class HarnessError(Exception):
     pass
 
 
-def _poll(what, predicate, timeout, interval=0.02):
-    """Calls predicate until it returns something truthy; returns it, or raises
-    HarnessError naming `what` after `timeout` seconds."""
+def _poll(what, predicate, timeout, interval=0.02, fail=True):
+    """Calls predicate until it returns something truthy; returns it. After
+    `timeout` seconds raises HarnessError naming `what`, or with fail=False
+    returns the last (falsy) value instead, for the caller to judge."""
     end = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > end:
+            if not fail:
+                return value
             raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+def _watch(read, accept, timeout, interval=0.05):
+    """Reads a value until accept(value) holds or `timeout` seconds have passed;
+    returns the last value read either way, for the caller's assertion to show."""
+    last = []
+
+    def accepted():
+        last[:] = [read()]
+        return accept(last[0])
+    _poll("", accepted, timeout, interval, fail=False)
+    return last[0]
+
+
+def wait_file(path, timeout=5.0):
+    """True once `path` exists, False if it does not within `timeout` seconds."""
+    return _poll(path, lambda: os.path.exists(path), timeout, 0.05, fail=False)
 
 
 _started = []  # every process this harness started, so an interrupted run can end them
@@ -124,15 +144,25 @@ def _stop(proc, grace=3.0):
         proc.wait(grace)
 
 
+def _lock_pid(n):
+    """The process named by the lock file of display n: None without a lock
+    file, 0 while it is being written."""
+    try:
+        with open("/tmp/.X%d-lock" % n) as f:
+            return int(f.read().strip())
+    except FileNotFoundError:
+        return None
+    except (OSError, ValueError):
+        return 0
+
+
 def _display_in_use(n):
     """True when the lock file of display n names a live process. A stale lock
     (its server was killed) is left to Xvfb, which takes such a number over."""
-    try:
-        with open("/tmp/.X%d-lock" % n) as f:
-            pid = int(f.read().strip())
-    except FileNotFoundError:
+    pid = _lock_pid(n)
+    if pid is None:
         return False
-    except (OSError, ValueError):
+    if pid == 0:
         return True  # being written right now
     try:
         os.kill(pid, 0)
@@ -190,13 +220,15 @@ class Display:
                 ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (self.width, self.height),
                  "-nolisten", "tcp"] + self.extra_xvfb_args,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.monotonic() + 30  # slow on a loaded machine
-            while time.monotonic() < end:
-                if self.xvfb.poll() is not None:
-                    break  # lost a race for this number, or it failed: try the next
-                if self._answers():
-                    return
-                time.sleep(0.05)
+            # Up: the display answers, and it is this Xvfb's (the lock names it;
+            # another program may have started a server there since the check).
+            # Ended: lost a race for this number, or failed; then the next one.
+            state = _poll("Xvfb on " + self.name,
+                          lambda: "ended" if self.xvfb.poll() is not None
+                          else self._answers() and _lock_pid(n) == self.xvfb.pid and "up",
+                          30, 0.05, fail=False)  # slow on a loaded machine
+            if state == "up":
+                return
             _stop(self.xvfb)
             self.xvfb = None
         raise HarnessError("no free X display among :%d..:%d" % (DISPLAYS[0], DISPLAYS[-1]))
@@ -263,6 +295,21 @@ class Display:
     def focus_window(self):
         out = self.x("xdotool", "getwindowfocus", check=False).strip()
         return int(out) if out.isdigit() else None
+
+    # The waits below give up quietly after `timeout` seconds and return what
+    # they saw last, for the caller's assertion to show.
+
+    def wait_focus(self, win, timeout=2.0):
+        """The window with the keyboard focus: `win`, once it has it."""
+        return _watch(self.focus_window, lambda w: w == win, timeout)
+
+    def wait_geometry(self, win, want, timeout=3.0):
+        """The window's geometry: `want`, once it has it."""
+        return _watch(lambda: self.geometry(win), lambda g: g == want, timeout)
+
+    def wait_gone(self, title=WINDOW_TITLE, timeout=5.0):
+        """The windows titled `title`: none, once they are gone."""
+        return _watch(lambda: self.find_windows(title), lambda ws: not ws, timeout)
 
     # --- pixels ------------------------------------------------------------------
 
@@ -390,6 +437,20 @@ class WineTarget(PosixTarget):
         with open(path, "w") as f:
             f.write("@%s\r\n" % self.marker_cmd(marker))
         return path
+
+    def set_dpi(self, dpi):
+        """Wine's screen resolution in dots per inch (None: Wine's default, 96).
+        A Wine session reads it when it starts: set it before the display's
+        session starts. Headless, and the output goes nowhere: Wine's services,
+        when this call starts them, must hold no pipe of ours."""
+        key = r"HKCU\Control Panel\Desktop"
+        args = (["add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"] if dpi
+                else ["delete", key, "/v", "LogPixels", "/f"])
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        r = subprocess.run(["wine", "reg"] + args, env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        if r.returncode != 0:
+            raise HarnessError("wine reg %s ... LogPixels failed (%d)" % (args[0], r.returncode))
 
 
 # --- one run of the launcher ----------------------------------------------------

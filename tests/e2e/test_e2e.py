@@ -12,6 +12,7 @@ Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 
 import argparse
 import copy
+import json
 import os
 import shlex
 import sys
@@ -20,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import close_to  # noqa: E402
+from harness import close_to, wait_file  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, runner=[], target=harness.PosixTarget(), wm="openbox",
                              setup=None, teardown=None)
@@ -56,15 +57,6 @@ def menu_height(sizes, rows=4):
     return max(rows * (s["item_font_size"] + s["spacing"]) + s["padding"] * 6, s["window_height"])
 
 
-def wait_file(path, timeout=5.0):
-    end = time.monotonic() + timeout
-    while not os.path.exists(path):
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.05)
-    return True
-
-
 class E2E(unittest.TestCase):
     """One display (Xvfb + window manager) per test class."""
 
@@ -83,10 +75,15 @@ class E2E(unittest.TestCase):
         # A window left by an earlier case would be found instead of this case's.
         self.assertEqual(self.display.find_windows(), [], "a launcher window is still open")
 
-    def run_launcher(self, **kw):
-        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target, **kw)
+    def new_run(self, display=None, **kw):
+        """A launcher run on this class's display (or the one given), ended and
+        removed when the test ends; not started yet."""
+        run = harness.LauncherRun(display or self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target, **kw)
         self.addCleanup(run.__exit__, None, None, None)
-        return run.start()
+        return run
+
+    def run_launcher(self, **kw):
+        return self.new_run(**kw).start()
 
     def open_drawn(self, run):
         """Waits for the window and its first drawn frame (the panel's fill in
@@ -96,10 +93,7 @@ class E2E(unittest.TestCase):
         return win, geometry
 
     def wait_gone(self, timeout=5.0):
-        end = time.monotonic() + timeout
-        while self.display.find_windows() and time.monotonic() < end:
-            time.sleep(0.05)
-        self.assertEqual(self.display.find_windows(), [], "the window is still there")
+        self.assertEqual(self.display.wait_gone(timeout=timeout), [], "the window is still there")
 
     def finish(self, run, timeout=15):
         result = run.wait(timeout)
@@ -139,8 +133,7 @@ class Launch(E2E):
     def make_run(self):
         # The run's work directory is known only after it exists, so the
         # configuration is written in two steps: paths first, then the file.
-        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
-        self.addCleanup(run.__exit__, None, None, None)
+        run = self.new_run()
         t = OPTIONS.target
         p = run.path
         os.mkdir(p("dir with blank"))
@@ -194,8 +187,7 @@ class Launch(E2E):
         t = OPTIONS.target
         for typed in ("alpha", "alpha marker"):
             with self.subTest(typed=typed):
-                run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
-                self.addCleanup(run.__exit__, None, None, None)
+                run = self.new_run()
                 run.config = make_config(tools=[
                     {"name": "xlpha marker", "validate_path": "/", "cmd": t.marker_cmd(run.path("m-decoy"))},
                     {"name": "alpha marker", "validate_path": "/", "cmd": t.marker_cmd(run.path("m-alpha"))}])
@@ -238,8 +230,10 @@ class Launch(E2E):
                         self.assertTrue(wait_file(run.path(f)), "%s was not created" % f)
                     for f, lines in arg_files.items():
                         self.assertTrue(wait_file(run.path(f)), "%s was not written" % f)
-                        time.sleep(0.1)  # the recorder may still be writing
-                        self.assertEqual(self.read_lines(run.path(f)), lines)
+                        # The recorder may still be writing.
+                        got = harness._watch(lambda: self.read_lines(run.path(f)),
+                                             lambda got: got == lines, 1.0)
+                        self.assertEqual(got, lines)
 
 
 class ConfigErrors(E2E):
@@ -247,11 +241,9 @@ class ConfigErrors(E2E):
     a non-zero status, and no window."""
 
     def check_refused(self, run):
-        seen = []
-        end = time.monotonic() + 10
-        while run.running() and time.monotonic() < end and not seen:
-            seen += self.display.find_windows()
-            time.sleep(0.05)
+        # Watched until the launcher ends or a window shows (for 10 s at most).
+        seen = harness._watch(self.display.find_windows,
+                              lambda windows: windows or not run.running(), 10)
         result = run.wait(2)
         seen += self.display.find_windows()
         self.assertNotIn(result.status, (0, None), result)
@@ -287,7 +279,6 @@ class ConfigErrors(E2E):
 
 
 def json_bytes(obj):
-    import json
     return json.dumps(obj).encode()
 
 
@@ -305,10 +296,8 @@ class Window(E2E):
         win = run.wait_window()
         self.assertEqual(self.display.prop(win, "WM_NAME"), 'WM_NAME(STRING) = "zyl_run GUI"')
         # Focus may follow the map by a moment; it must come without any click.
-        end = time.monotonic() + 2
-        while self.display.focus_window() != win and time.monotonic() < end:
-            time.sleep(0.05)
-        self.assertEqual(self.display.focus_window(), win, "the window does not have the keyboard focus")
+        self.assertEqual(self.display.wait_focus(win, timeout=2), win,
+                         "the window does not have the keyboard focus")
         self.assertEqual(self.display.active_window(), win, "the window is not the active window")
         self.display.key("Escape")
         self.assertEqual(self.finish(run).status, 0)
@@ -346,32 +335,24 @@ class Window(E2E):
                 x0 = (harness.SCREEN_W - s["window_width"]) // 2
                 y0 = (harness.SCREEN_H - s["window_height"]) // 2
                 want = (x0, y0, s["window_width"], menu_height(sizes))
-                self.assertEqual(self.wait_geometry(win, want), want)
+                self.assertEqual(self.display.wait_geometry(win, want), want)
                 if rows is not None:
                     self.display.key("Return")
                     want = (x0, y0, s["window_width"], menu_height(sizes, max(rows, 1)))
-                    self.assertEqual(self.wait_geometry(win, want), want)
+                    self.assertEqual(self.display.wait_geometry(win, want), want)
                     self.display.key("Escape")  # back to the menu: the window shrinks again
                     want = (x0, y0, s["window_width"], menu_height(sizes))
-                    self.assertEqual(self.wait_geometry(win, want), want)
+                    self.assertEqual(self.display.wait_geometry(win, want), want)
                 self.display.key("Escape")
                 self.assertEqual(self.finish(run).status, 0)
                 self.wait_gone()
-
-    def wait_geometry(self, win, want, timeout=3.0):
-        end = time.monotonic() + timeout
-        got = self.display.geometry(win)
-        while got != want and time.monotonic() < end:
-            time.sleep(0.05)
-            got = self.display.geometry(win)
-        return got
 
     def test_panel_pixels(self):
         for padding in (10, 0):
             with self.subTest(padding=padding):
                 run = self.run_launcher(config=make_config(sizes={"padding": padding}))
                 win, (x, y, w, h) = self.open_drawn(run)
-                x, y, w, h = self.wait_geometry(win, (x, y, w, menu_height({"padding": padding})))
+                x, y, w, h = self.display.wait_geometry(win, (x, y, w, menu_height({"padding": padding})))
                 img = self.display.screenshot(x, y, w, h)
 
                 def px(rx, ry):
@@ -416,14 +397,10 @@ class Window(E2E):
             return found
 
         def wait_counts(present, absent, timeout=5.0):
-            end = time.monotonic() + timeout
-            while True:
-                found = counts()
-                if all(found[n] > 30 for n in present) and all(found[n] < 5 for n in absent):
-                    return found
-                if time.monotonic() > end:
-                    self.fail("rows: want %s, not %s; pixels seen %r" % (present, absent, found))
-                time.sleep(0.1)
+            def right(found):
+                return all(found[n] > 30 for n in present) and all(found[n] < 5 for n in absent)
+            found = harness._watch(counts, right, timeout, 0.1)
+            self.assertTrue(right(found), "rows: want %s, not %s; pixels seen %r" % (present, absent, found))
 
         # First row highlighted, the missing one in its colour.
         wait_counts(present=["selected", "missing"], absent=["available"])
@@ -464,14 +441,9 @@ class OddSizes(E2E):
         tools = [{"name": "tool", "validate_path": "/", "cmd": "true"}]
         for what, sizes in cases:
             with self.subTest(what), new_display() as display:
-                run = harness.LauncherRun(display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target,
-                                          config=make_config(tools=tools, sizes=sizes))
-                self.addCleanup(run.__exit__, None, None, None)
-                run.start()
+                run = self.new_run(display, config=make_config(tools=tools, sizes=sizes)).start()
                 win = run.wait_window()
-                end = time.monotonic() + 3
-                while display.focus_window() != win and time.monotonic() < end:
-                    time.sleep(0.05)
+                display.wait_focus(win, timeout=3)
                 time.sleep(0.3)  # a few frames with these sizes
                 if not run.running():
                     self.fail("the launcher ended on its own: %r" % run.wait(0))
@@ -483,6 +455,36 @@ class OddSizes(E2E):
                 display.key("Escape", "Escape")
                 result = self.finish(run)
                 self.assertEqual(result.status, 0, result)
+
+
+class HighDpi(E2E):
+    """Sizes in the configuration are points: at 144 dpi (1.5 pixels per point)
+    they become 1.5 times as many pixels. The resolution is Wine's setting,
+    read when a Wine session starts, so it is set before this class's display
+    starts one; the Windows build only."""
+
+    DPI = 144
+
+    @classmethod
+    def setUpClass(cls):
+        set_dpi = getattr(OPTIONS.target, "set_dpi", None)
+        if set_dpi is None:
+            raise unittest.SkipTest("the resolution is set for the Windows build under Wine only")
+        set_dpi(cls.DPI)
+        cls.addClassCleanup(set_dpi, None)  # after the display and its session have ended
+        super().setUpClass()
+
+    def test_sizes_in_points(self):
+        # A 400x100-point window is 600 pixels wide; the menu (4 rows of 20 + 10
+        # points, padding 10) makes it 270 high; it is centred for its initial
+        # 600x150 pixels on the 1280x800 desktop.
+        want = (340, 325, 600, 270)
+        run = self.run_launcher(config=make_config(steam="C:\\nowhere\\steam.exe"))
+        win = run.wait_window()
+        got = self.display.wait_geometry(win, want, timeout=15)
+        self.display.key("Escape")
+        result = self.finish(run, timeout=10)
+        self.assertEqual((got, result.status), (want, 0), result)
 
 
 def main():

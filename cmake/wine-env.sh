@@ -1,0 +1,74 @@
+# Wine settings and sessions for every script that runs Windows programs
+# (cmake/wine-run.sh, cmake/wine-session.sh, scripts/test-windows*.sh).
+# Sourced, by sh or bash:  . cmake/wine-env.sh
+#
+# Sourcing it sets up the current shell for Wine:
+# - WINEPREFIX: kept when set, else a prefix in the user's cache folder;
+# - WINEDEBUG (kept when set, else -all: no messages) and WINEDLLOVERRIDES
+#   (no .NET or Gecko installer when a prefix is created);
+# - LC_ALL=C.UTF-8: Wine maps file names through the locale, UTF-8 keeps
+#   non-ASCII names;
+# - headless: DISPLAY and WAYLAND_DISPLAY unset (a session for an X display is
+#   asked for by name, see wine_session_start);
+# - standard input from /dev/null: with a closed one, CreateProcessW with
+#   inherited handles fails.
+# Then it offers the functions below. The log of the prefix and its sessions
+# is "$WINEPREFIX.log".
+
+export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zyl_run-wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+exec </dev/null
+wine_log="${WINEPREFIX%/}.log"
+
+# Creates the prefix unless it exists, and waits until the Wine processes of
+# its creation have ended.
+wine_prefix_create() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  if [ ! -f "$WINEPREFIX/.update-timestamp" ]; then
+    wineboot -i >>"$wine_log" 2>&1
+    wineserver -w
+  fi
+  if [ ! -f "$WINEPREFIX/.update-timestamp" ]; then
+    echo "wine-env: the prefix $WINEPREFIX was not created; its log:" >&2
+    cat "$wine_log" >&2
+    return 1
+  fi
+}
+
+# wine_session_start [X_DISPLAY]: ends any session of the prefix, creates the
+# prefix if needed, then runs a persistent wineserver with Wine's service
+# processes already up, headless or for the X display given (a desktop
+# process booted without a display could never show a window; one booted for
+# another display would put windows on that one). Wine's services keep the
+# stderr of the Wine process that started them: started here, that is the
+# log, not the pipe of CTest, Ninja or a test. Each start then costs well under
+# a second.
+wine_session_start() {
+  wine_session_stop
+  wine_prefix_create
+  (
+    if [ -n "${1:-}" ]; then export DISPLAY="$1"; fi
+    wineserver -p >/dev/null 2>&1      # persistent until wine_session_stop
+    wine cmd /c exit >>"$wine_log" 2>&1  # the first client boots the services
+  )
+}
+
+# Ends every Wine process of the prefix and waits until they are gone.
+wine_session_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}
+
+# require_tools NAME TOOL...: fails, naming the first missing tool, unless all are there.
+require_tools() {
+  _wine_who=$1
+  shift
+  for _wine_tool in "$@"; do
+    command -v "$_wine_tool" >/dev/null 2>&1 && continue
+    echo "$_wine_who: $_wine_tool is missing (scripts/deps.sh test)" >&2
+    return 1
+  done
+}
