@@ -35,40 +35,21 @@ bool available(const GameEntry& game)
     return false;
 }
 
-void set_row(ListItem& row, ToolEntry entry, bool is_available)
-{
-    row.kind = ListItem::Kind::Tool;
-    row.tool = {std::move(entry), is_available};
-}
-void set_row(ListItem& row, GameEntry entry, bool is_available)
-{
-    row.kind = ListItem::Kind::Game;
-    row.game = {std::move(entry), is_available};
-}
-void set_row(ListItem& row, WorkspaceEntry entry, bool is_available)
-{
-    row.kind = ListItem::Kind::Workspace;
-    row.workspace = {std::move(entry), is_available};
-}
-
-// Availability is decided for every entry, kept or not, so the file-system
-// work is the same whatever the search text.
 template <class Entry>
-void add_rows(const std::vector<Entry>& entries, NameFilter& filter, std::vector<ListItem>& rows)
+void add_rows(const std::vector<Entry>& entries, ListItem::Kind kind, NameFilter& filter, std::vector<ListRow>& rows)
 {
-    for (const Entry& entry : entries) {
-        const bool is_available = available(entry);
-        if (filter.keeps(entry.name))
-            set_row(rows.emplace_back(), entry, is_available);
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (filter.keeps(entries[i].name))
+            rows.push_back({kind, i});
 }
 
 template <class Item, class Member>
-std::vector<Item> rows_of_kind(const Config& config, Category category, const std::string& search_text, Member member)
+std::vector<Item> items_of_kind(const Config& config, Category category, const std::string& search_text,
+                                Member member)
 {
     std::vector<Item> items;
-    for (ListItem& row : list_items(config, category, search_text))
-        items.push_back(std::move(row.*member));
+    for (const ListRow& row : list_rows(config, category, search_text))
+        items.push_back(list_item(config, row).*member);
     return items;
 }
 
@@ -79,35 +60,76 @@ bool path_exists(const std::string& path)
     return platform_path_exists(path);
 }
 
-std::vector<ListItem> list_items(const Config& config, Category category, const std::string& search_text)
+std::vector<ListRow> list_rows(const Config& config, Category category, const std::string& search_text)
 {
     NameFilter filter(search_text);
     const RunItems& run = config.run_items;
-    std::vector<ListItem> rows;
+    std::vector<ListRow> rows;
     if (filter.search.empty())
         rows.reserve(run.tools.size() + run.games.size() + run.workspaces.size());
     if (category == Category::All || category == Category::Tools)
-        add_rows(run.tools, filter, rows);
+        add_rows(run.tools, ListItem::Kind::Tool, filter, rows);
     if (category == Category::All || category == Category::Games)
-        add_rows(run.games, filter, rows);
+        add_rows(run.games, ListItem::Kind::Game, filter, rows);
     if (category == Category::All || category == Category::Workspaces)
-        add_rows(run.workspaces, filter, rows);
+        add_rows(run.workspaces, ListItem::Kind::Workspace, filter, rows);
     return rows;
+}
+
+const std::string& row_name(const Config& config, const ListRow& row)
+{
+    const RunItems& run = config.run_items;
+    switch (row.kind) {
+    case ListItem::Kind::Game: return run.games[row.index].name;
+    case ListItem::Kind::Workspace: return run.workspaces[row.index].name;
+    default: return run.tools[row.index].name;
+    }
+}
+
+bool row_available(const Config& config, const ListRow& row)
+{
+    const RunItems& run = config.run_items;
+    switch (row.kind) {
+    case ListItem::Kind::Game: return available(run.games[row.index]);
+    case ListItem::Kind::Workspace: return available(run.workspaces[row.index]);
+    default: return available(run.tools[row.index]);
+    }
+}
+
+ListItem list_item(const Config& config, const ListRow& row)
+{
+    const RunItems& run = config.run_items;
+    ListItem item;
+    item.kind = row.kind;
+    switch (row.kind) {
+    case ListItem::Kind::Game: item.game = {run.games[row.index], available(run.games[row.index])}; break;
+    case ListItem::Kind::Workspace: item.workspace = {run.workspaces[row.index], true}; break;
+    default: item.tool = {run.tools[row.index], available(run.tools[row.index])}; break;
+    }
+    return item;
+}
+
+std::vector<ListItem> list_items(const Config& config, Category category, const std::string& search_text)
+{
+    std::vector<ListItem> items;
+    for (const ListRow& row : list_rows(config, category, search_text))
+        items.push_back(list_item(config, row));
+    return items;
 }
 
 std::vector<ToolItem> tool_items(const Config& config, const std::string& search_text)
 {
-    return rows_of_kind<ToolItem>(config, Category::Tools, search_text, &ListItem::tool);
+    return items_of_kind<ToolItem>(config, Category::Tools, search_text, &ListItem::tool);
 }
 
 std::vector<GameItem> game_items(const Config& config, const std::string& search_text)
 {
-    return rows_of_kind<GameItem>(config, Category::Games, search_text, &ListItem::game);
+    return items_of_kind<GameItem>(config, Category::Games, search_text, &ListItem::game);
 }
 
 std::vector<WorkspaceItem> workspace_items(const Config& config, const std::string& search_text)
 {
-    return rows_of_kind<WorkspaceItem>(config, Category::Workspaces, search_text, &ListItem::workspace);
+    return items_of_kind<WorkspaceItem>(config, Category::Workspaces, search_text, &ListItem::workspace);
 }
 
 std::vector<ListItem> all_items(const Config& config, const std::string& search_text)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ PanelFrame panel_frame(const Colors& colors, const Sizes& sizes)
     return frame;
 }
 
-void begin_central_panel(const PanelFrame& frame)
+void begin_central_panel(const PanelFrame& frame, const char* id)
 {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float outer = sane_margin(frame.outer_margin);
@@ -121,7 +122,7 @@ void begin_central_panel(const PanelFrame& frame)
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove
         | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus
         | ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin("##central_panel", nullptr, flags);
+    ImGui::Begin(id, nullptr, flags);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(4);
 }
@@ -129,6 +130,15 @@ void begin_central_panel(const PanelFrame& frame)
 void end_central_panel()
 {
     ImGui::End();
+}
+
+float central_panel_needed_height(const char* id)
+{
+    const ImGuiWindow* window = ImGui::FindWindowByName(id);
+    if (!window)
+        return 0.0f;
+    // The margin above the window is its position; the one below is the same.
+    return window->ContentSizeIdeal.y + 2.0f * window->WindowPadding.y + 2.0f * window->Pos.y;
 }
 
 Rgba opaque(Color color)

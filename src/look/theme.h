@@ -28,5 +28,12 @@ struct PanelFrame {
 PanelFrame panel_frame(const Colors& colors, const Sizes& sizes);
 
 // One borderless window over the whole display, framed as given. Always pair.
-void begin_central_panel(const PanelFrame& frame);
+// Screens of different heights use different ids, so each keeps its own
+// measure below.
+void begin_central_panel(const PanelFrame& frame, const char* id = "##central_panel");
 void end_central_panel();
+
+// The window height, in points, that the panel `id` needed for all of its
+// content when last drawn (0 before it ever was): its content, its padding,
+// its border and the margin around it.
+float central_panel_needed_height(const char* id = "##central_panel");

@@ -55,28 +55,34 @@ float inner_height(size_t row_count, const Sizes& sizes)
 namespace {
 
 // The rows of a list mode, built anew from config and search_text.
-std::vector<ListItem> build_rows(const LauncherApp& app)
+std::vector<ListRow> build_rows(const LauncherApp& app)
 {
-    return list_items(app.config, list_category(app.view_mode), app.search_text);
+    return list_rows(app.config, list_category(app.view_mode), app.search_text);
+}
+
+// The row count the window is sized for: 4 on the menu, else the rows or 1.
+size_t sized_count(ViewMode mode, const std::vector<ListRow>& rows)
+{
+    if (mode == ViewMode::Menu)
+        return 4;
+    return rows.empty() ? 1 : rows.size();
 }
 
 }  // namespace
 
-void launch_row(EntryLauncher& launcher, const Config& config, const ListItem& row)
+void launch_row(EntryLauncher& launcher, const Config& config, const ListRow& row)
 {
+    const RunItems& run = config.run_items;
     switch (row.kind) {
-    case ListItem::Kind::Workspace: launcher.launch_workspace(row.workspace.entry); break;
-    case ListItem::Kind::Game: launcher.launch_game(config.settings.paths.steam, row.game.entry); break;
-    default: launcher.launch_tool(row.tool.entry); break;
+    case ListItem::Kind::Workspace: launcher.launch_workspace(run.workspaces[row.index]); break;
+    case ListItem::Kind::Game: launcher.launch_game(config.settings.paths.steam, run.games[row.index]); break;
+    default: launcher.launch_tool(run.tools[row.index]); break;
     }
 }
 
 size_t row_count(const LauncherApp& app)
 {
-    if (app.view_mode == ViewMode::Menu)
-        return 4;
-    const size_t n = build_rows(app).size();
-    return n == 0 ? 1 : n;
+    return sized_count(app.view_mode, app.view_mode == ViewMode::Menu ? std::vector<ListRow>{} : build_rows(app));
 }
 
 void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
@@ -84,8 +90,16 @@ void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
     const Sizes& sizes = config.settings.visuals.sizes;
     const Colors& colors = config.settings.visuals.colors;
 
-    const size_t count = row_count(*this);
-    frame.window->set_inner_size(sizes.window_width, inner_height(count, sizes));
+    // Built once per frame, before the screen reads this frame's keys: an
+    // edit shows in the rows, the selection and the size from the next frame.
+    const std::vector<ListRow> rows = view_mode == ViewMode::Menu ? std::vector<ListRow>{} : build_rows(*this);
+    // The formula, or what the panel's content needed in the last frame if
+    // that is more (compact sizes leave the formula short of Dear ImGui's layout).
+    const char* panel_id = view_mode == ViewMode::Menu ? "##menu" : "##list";
+    const float formula = inner_height(sized_count(view_mode, rows), sizes);
+    const float needed = central_panel_needed_height(panel_id);
+    const float height = needed > formula ? needed : formula;
+    frame.window->set_inner_size(sizes.window_width, height);
 
     apply_theme();
 
@@ -102,18 +116,17 @@ void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
 
     const PanelFrame panel = panel_frame(colors, sizes);
     if (view_mode == ViewMode::Menu) {
-        begin_central_panel(panel);
+        begin_central_panel(panel, panel_id);
         draw_menu(frame, *this, menu_style(config.settings.visuals));
         end_central_panel();
         return;
     }
 
-    const std::vector<ListItem> rows = build_rows(*this);
     if (selected_index >= rows.size())
         selected_index = 0;
-    begin_central_panel(panel);
+    begin_central_panel(panel, panel_id);
     const std::optional<size_t> chosen =
-        draw_list_screen(frame, *this, rows, list_style(config.settings.visuals, view_mode));
+        draw_list_screen(frame, *this, config, rows, list_style(config.settings.visuals, view_mode));
     end_central_panel();
     if (chosen) {
         // Whatever the launch's outcome, the window closes.

@@ -31,7 +31,7 @@ struct LauncherApp : ScreenState {
 };
 
 // Starts the entry of a row (games through the configured Steam client).
-void launch_row(EntryLauncher& launcher, const Config& config, const ListItem& row);
+void launch_row(EntryLauncher& launcher, const Config& config, const ListRow& row);
 
 // Takes the loaded configuration; sets up nothing else.
 std::unique_ptr<LauncherApp> create_app(Config config);

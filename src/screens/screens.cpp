@@ -70,22 +70,35 @@ void search_field(const Frame& frame, std::string& text)
                      &edit);
 }
 
-struct Row {
-    std::string text;
-    bool available;
-};
-
-Row row_of(const ListItem& item, bool kind_prefix)
+// The text of a row: its name, on the All list after its kind's pictograph.
+std::string row_text(const Config& config, const ListRow& row, bool kind_prefix)
 {
-    switch (item.kind) {
-    case ListItem::Kind::Game:
-        return {kind_prefix ? game_prefix + item.game.entry.name : item.game.entry.name, item.game.is_available};
-    case ListItem::Kind::Workspace:
-        return {kind_prefix ? workspace_prefix + item.workspace.entry.name : item.workspace.entry.name,
-                item.workspace.is_available};
-    default:
-        return {kind_prefix ? tool_prefix + item.tool.entry.name : item.tool.entry.name, item.tool.is_available};
+    const std::string& name = row_name(config, row);
+    if (!kind_prefix)
+        return name;
+    switch (row.kind) {
+    case ListItem::Kind::Game: return game_prefix + name;
+    case ListItem::Kind::Workspace: return workspace_prefix + name;
+    default: return tool_prefix + name;
     }
+}
+
+// When the window is capped by the screen, the panel scrolls (by keyboard
+// only) so that the highlighted row, from rows_top on, rows of row_height
+// each, is in view.
+void keep_in_view(size_t selected, float rows_top, float row_height)
+{
+    if (!(row_height > 0.0f))
+        return;
+    const float padding = ImGui::GetStyle().WindowPadding.y;
+    const float top = rows_top + static_cast<float>(selected) * row_height;
+    const float bottom = top + row_height;
+    const float view_top = ImGui::GetScrollY() + padding;
+    const float view_bottom = ImGui::GetScrollY() + ImGui::GetWindowHeight() - padding;
+    if (top < view_top)
+        ImGui::SetScrollY(top - padding);
+    else if (bottom > view_bottom)
+        ImGui::SetScrollY(bottom - ImGui::GetWindowHeight() + padding);
 }
 
 }  // namespace
@@ -167,8 +180,8 @@ void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style)
         frame.window->hold_editing_keys();  // the list's field is not there yet
 }
 
-std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const std::vector<ListItem>& rows,
-                                       const ListStyle& style)
+std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const Config& config,
+                                       const std::vector<ListRow>& rows, const ListStyle& style)
 {
     ImGui::BeginGroup();
     ImGui::AlignTextToFramePadding();  // centre the prompt on the field
@@ -185,18 +198,32 @@ std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, c
     if (frame.input.up)
         state.selected_index = state.selected_index > 0 ? state.selected_index - 1 : n - 1;
 
+    // Only the rows in view are drawn, and only they ask the file system.
     ImGui::BeginGroup();
-    for (size_t i = 0; i < n; ++i) {
-        const Row row = row_of(rows[i], style.kind_prefix);
+    const float rows_top = ImGui::GetCursorPosY();
+    float row_height = 0.0f;
+    auto draw_row = [&](size_t i) {
         Rgba colour = style.available;
         if (i == state.selected_index)
             colour = style.selected;
-        else if (style.missing && !row.available)
+        else if (style.missing && !row_available(config, rows[i]))
             colour = *style.missing;
-        strong_label(row.text, colour, style.item_font_size);
+        strong_label(row_text(config, rows[i], style.kind_prefix), colour, style.item_font_size);
         vertical_gap(style.spacing * 0.2f);
+    };
+    if (n > 0) {
+        draw_row(0);  // its height is every row's
+        row_height = ImGui::GetCursorPosY() - rows_top;
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(n - 1), row_height);
+        while (clipper.Step())
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+                draw_row(static_cast<size_t>(i) + 1);
+        clipper.End();
     }
     ImGui::EndGroup();
+    if (n > 0)
+        keep_in_view(state.selected_index, rows_top, row_height);
 
     if (frame.input.enter && state.selected_index < n)
         return state.selected_index;

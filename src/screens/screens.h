@@ -52,5 +52,5 @@ void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style);
 
 // Search row, separator, rows; arrows. Returns the index of the row chosen
 // with Enter, if any.
-std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const std::vector<ListItem>& rows,
-                                       const ListStyle& style);
+std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, const Config& config,
+                                       const std::vector<ListRow>& rows, const ListStyle& style);

@@ -320,7 +320,7 @@ class Window(E2E):
             # sizes, rows after Enter on All (None: stay on the menu)
             ({"window_height": 100}, None),  # the menu's rows make it taller than window_height
             ({"window_height": 300}, None),  # window_height is the floor
-            ({"window_width": 640, "window_height": 120, "padding": 4}, None),
+            ({"window_width": 640, "window_height": 120, "padding": 8}, None),
             ({"window_height": 200}, 12),    # a long list grows it downwards
             ({"window_height": 300}, 0),     # an empty list counts one row: window_height wins
         ]
@@ -410,6 +410,73 @@ class Window(E2E):
         self.display.key("Return")  # a missing tool still starts
         result = self.finish(run)
         self.assertEqual((result.status, result.stdout), (0, "Launching Tool: gone\n"), result)
+
+
+class LongLists(E2E):
+    """Rows are never cut, and the highlighted row is always on screen."""
+
+    def bands(self, win, colours):
+        """The horizontal bands of the window's pixels holding any of `colours`
+        (row text), top to bottom, as (first y, last y) inside the window; and
+        the window's height."""
+        x, y, w, h = self.display.geometry(win)
+        img = self.display.screenshot(x, y, w, h)
+        inked = []
+        for yy in range(h):
+            inked.append(any(close_to(img.at(x + xx, y + yy), rgb, 8)
+                             for xx in range(0, w, 1) for rgb in colours))
+        out, start = [], None
+        for yy, ink in enumerate(inked + [False]):
+            if ink and start is None:
+                start = yy
+            elif not ink and start is not None:
+                out.append((start, yy - 1))
+                start = None
+        return out, h
+
+    def test_compact_sizes_keep_every_row_whole(self):
+        for sizes in ({"padding": 4, "spacing": 4, "item_font_size": 16},
+                      {"padding": 6, "spacing": 2, "item_font_size": 14}):
+            with self.subTest(sizes=sizes):
+                tools = [{"name": "tool %02d" % i, "validate_path": "/", "cmd": "true"} for i in range(12)]
+                run = self.run_launcher(config=make_config(tools=tools, sizes=sizes))
+                win, _ = self.open_drawn(run)
+                self.display.key("Return")  # All: twelve rows
+                colours = (ROW_COLOURS["available"], ROW_COLOURS["selected"])
+
+                def whole(found):
+                    bands, h = found
+                    # Twelve rows of text, the last one ending above the
+                    # bottom padding (not against the border, not beyond it).
+                    return len(bands) == 12 and bands[-1][1] < h - 1 - 2 - sizes["padding"] // 2
+                found = harness._watch(lambda: self.bands(win, colours), whole, 5.0)
+                self.assertTrue(whole(found), "rows (first y, last y) and window height: %r" % (found,))
+                self.assertGreaterEqual(found[1], menu_height(sizes, 12))  # the formula stays the floor
+                self.display.key("Escape", "Escape")
+                self.assertEqual(self.finish(run).status, 0)
+                self.wait_gone()
+
+    def test_highlight_stays_on_screen_when_the_window_is_capped(self):
+        # 40 rows ask for 40 x 30 + 60 = 1260 points: more than the screen.
+        tools = [{"name": "tool %02d" % i, "validate_path": "/", "cmd": "true"} for i in range(40)]
+        run = self.run_launcher(config=make_config(tools=tools))
+        win, _ = self.open_drawn(run)
+        self.display.key("Return")
+        selected = (ROW_COLOURS["selected"],)
+
+        def seen():
+            bands, h = self.bands(win, selected)
+            return bands, h
+
+        def visible(found):
+            return len(found[0]) == 1
+        for keys in (("Up",), ("Down",), ("Up", "Up", "Up")):  # wrap to the last row, back to the first, up
+            self.display.key(*keys)
+            found = harness._watch(seen, visible, 5.0)
+            self.assertTrue(visible(found), "after %s: bands of the highlight %r" % (keys, found))
+        self.display.key("Return")  # the row seen highlighted is the one started: tool 37
+        result = self.finish(run)
+        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 37\n"), result)
 
 
 class OddSizes(E2E):

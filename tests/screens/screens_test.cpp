@@ -49,14 +49,53 @@ struct ScreenRun {
         });
     }
 
-    void list(const FrameInput& input, const std::vector<ListItem>& rows, ViewMode mode,
+    // The rows as records, as a test writes them: they become the
+    // configuration's entries, their availability made real on the file
+    // system ("/" is there, the other path is not), and rows referring to them.
+    std::vector<ListRow> configure(const std::vector<ListItem>& items)
+    {
+        const std::string there = "/", missing = "/nonexistent/zyl_screens_test";
+        RunItems& run = app.config.run_items;
+        run = RunItems{};
+        std::vector<ListRow> rows;
+        for (const ListItem& item : items) {
+            switch (item.kind) {
+            case ListItem::Kind::Tool: {
+                ToolEntry entry = item.tool.entry;
+                entry.validate_path = item.tool.is_available ? there : missing;
+                rows.push_back({item.kind, run.tools.size()});
+                run.tools.push_back(entry);
+                break;
+            }
+            case ListItem::Kind::Game: {
+                GameEntry entry = item.game.entry;
+                if (!item.game.is_available)
+                    entry.steam_appid.reset(), entry.path = missing;
+                else if (!entry.steam_appid)
+                    entry.path = there;
+                rows.push_back({item.kind, run.games.size()});
+                run.games.push_back(entry);
+                break;
+            }
+            case ListItem::Kind::Workspace:
+                rows.push_back({item.kind, run.workspaces.size()});
+                run.workspaces.push_back(item.workspace.entry);
+                break;
+            }
+        }
+        return rows;
+    }
+
+    void list(const FrameInput& input, const std::vector<ListItem>& items, ViewMode mode,
               const std::vector<int>& held = {})
     {
         labels.clear();
+        const std::vector<ListRow> rows = configure(items);
         Frame frame{input, &window};
         gui.frame(input, [&] {
             begin_central_panel(panel_frame(visuals().colors, visuals().sizes));
-            const std::optional<size_t> chosen = draw_list_screen(frame, app, rows, list_style(visuals(), mode));
+            const std::optional<size_t> chosen =
+                draw_list_screen(frame, app, app.config, rows, list_style(visuals(), mode));
             end_central_panel();
             if (chosen) {  // as the frame cycle does with a choice
                 launch_row(launcher, app.config, rows[*chosen]);
