@@ -218,8 +218,10 @@ class Display:
             self.name = ":%d" % n
             self.xvfb = _spawn(
                 ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (self.width, self.height),
-                 "-nolisten", "tcp"] + self.extra_xvfb_args,
+                 "-nolisten", "tcp", "-noreset"] + self.extra_xvfb_args,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # -noreset: without it the server resets whenever its last client
+            # leaves (the probe below), refusing connections meanwhile.
             # Up: the display answers, and it is this Xvfb's (the lock names it;
             # another program may have started a server there since the check).
             # Ended: lost a race for this number, or failed; then the next one.
@@ -237,15 +239,27 @@ class Display:
         out = self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id" in out
 
+    def _start_wm(self):
+        # A window manager that ended at once (it could not connect yet) is
+        # started again rather than waited for.
+        for _ in range(3):
+            self.wm_proc = _spawn(
+                [self.wm] + (["--sm-disable"] if self.wm == "openbox" else []),
+                env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            state = _poll("the window manager",
+                          lambda: "ended" if self.wm_proc.poll() is not None else self._wm_ready() and "up",
+                          30, fail=False)
+            if state == "up":
+                return
+            _stop(self.wm_proc)
+        raise HarnessError("the window manager %s did not start on %s" % (self.wm, self.name))
+
     def __enter__(self):
         self.home = _mkdtemp("home-")
         try:
             self._start_xvfb()
             if self.wm and self.wm != "none":
-                self.wm_proc = _spawn(
-                    [self.wm] + (["--sm-disable"] if self.wm == "openbox" else []),
-                    env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                _poll("the window manager", self._wm_ready, 30)
+                self._start_wm()
             if self.setup:
                 subprocess.run(self.setup, shell=True, env=self.env(), check=True, timeout=120)
         except BaseException:
