@@ -34,6 +34,11 @@ if ! command -v rofi >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends rofi >/dev/null
 fi
 
+# A display of its own (Xvfb, black root with openbox), from the tests' display picker.
+if [ -z "${ZYL_BENCH_ON_DISPLAY:-}" ]; then
+  exec python3 "$repo/tests/e2e/harness.py" run --xvfb-arg=-br -- env ZYL_BENCH_ON_DISPLAY=1 bash "$0" "$@"
+fi
+
 zyl="${1:-}"
 if [ -z "$zyl" ]; then
   build="$repo/build/bench-startup"
@@ -44,10 +49,7 @@ fi
 [ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/zyl-startup.XXXXXX)"
-xvfb_pid=""; wm_pid=""
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,23 +68,6 @@ print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
       ",".join(str(v) for v in c["colors"]["background"]))
 PY
 )
-
-# A free display among :80..:89.
-for n in $(seq 80 89); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -br >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then break; fi
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "no free display among :80..:89" >&2; exit 1; }
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  sleep 1
-fi
 
 ff="$work/firstframe"
 measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME

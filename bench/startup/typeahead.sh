@@ -25,6 +25,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# A display of its own (Xvfb with openbox), from the tests' display picker.
+if [ -z "${ZYL_BENCH_ON_DISPLAY:-}" ]; then
+  exec python3 "$repo/tests/e2e/harness.py" run -- env ZYL_BENCH_ON_DISPLAY=1 bash "$0" "$@"
+fi
+
 zyl="${1:-}"
 if [ -z "$zyl" ]; then
   build="$repo/build/bench-startup"
@@ -35,10 +40,7 @@ fi
 [ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/zyl-typeahead.XXXXXX)"
-xvfb_pid=""; wm_pid=""
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,21 +57,6 @@ for kind in ("tools", "games", "workspaces"):
     for entry in items.get(kind, []):
         print(entry["name"])
 PY
-
-# A free display among :80..:89 (-noreset: the server keeps its state between clients).
-for n in $(seq 80 89); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then break; fi
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "no free display among :80..:89" >&2; exit 1; }
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
 
 # One run: prints 1 when the program chose "Say hello", else 0.
 run_once() {  # PROGRAM DELAY_MS

@@ -589,3 +589,27 @@ class LauncherRun:
             self.wait(0)
         shutil.rmtree(self.root, ignore_errors=True)
         return False
+
+
+def main(argv):
+    """harness.py run [--wm openbox|none] [--xvfb-arg ARG]... -- COMMAND...:
+    runs COMMAND on a display of its own (the same picker the tests use), with
+    DISPLAY set, and ends the display afterwards; exits with COMMAND's status."""
+    import argparse
+    parser = argparse.ArgumentParser(prog="harness.py")
+    parser.add_argument("mode", choices=["run"])
+    parser.add_argument("--wm", default="openbox")
+    parser.add_argument("--xvfb-arg", action="append", default=[])
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    opts = parser.parse_args(argv)
+    command = opts.command[1:] if opts.command[:1] == ["--"] else opts.command
+    if not command:
+        parser.error("no command")
+    install_signal_handlers()
+    with Display(wm=opts.wm, extra_xvfb_args=opts.xvfb_arg) as display:
+        return subprocess.run(command, env=display.env(os.environ)).returncode
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv[1:]))

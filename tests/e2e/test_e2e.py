@@ -479,6 +479,16 @@ class LongLists(E2E):
         self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 37\n"), result)
 
 
+    def test_typed_name_starts_its_entry_among_100000(self):
+        # Typed at 30 ms a key: every key lands, in order, however long the list.
+        tools = [{"name": "tool %06d" % i, "validate_path": "/", "cmd": "true"} for i in range(100000)]
+        run = self.run_launcher(config=make_config(tools=tools))
+        self.open_drawn(run)
+        self.display.x("xdotool", "key", "--delay", "30", *"016234", "Return", timeout=30)
+        result = self.finish(run, timeout=30)
+        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 016234\n"), result)
+
+
 class OddSizes(E2E):
     """Sizes that make no sense still give a window that Escape closes. Each
     case gets a display of its own, so a case that overloads the X server
