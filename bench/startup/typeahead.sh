@@ -25,19 +25,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# A display of its own (Xvfb with openbox), from the tests' display picker.
-if [ -z "${ZYL_BENCH_ON_DISPLAY:-}" ]; then
-  exec python3 "$repo/tests/e2e/harness.py" run -- env ZYL_BENCH_ON_DISPLAY=1 bash "$0" "$@"
-fi
 
-zyl="${1:-}"
-if [ -z "$zyl" ]; then
-  build="$repo/build/bench-startup"
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" --target zyl_run >/dev/null
-  zyl="$build/src/main/zyl_run"
-fi
-[ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; exit 1; }
+. "$here/common.sh"
+on_own_display -- "$@"
+zyl="$(launcher_binary "${1:-}")"
 
 work="$(mktemp -d /tmp/zyl-typeahead.XXXXXX)"
 cleanup() {

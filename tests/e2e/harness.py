@@ -596,13 +596,15 @@ def main(argv):
     runs COMMAND on a display of its own (the same picker the tests use), with
     DISPLAY set, and ends the display afterwards; exits with COMMAND's status."""
     import argparse
+    if "--" not in argv:
+        argv = argv + ["--"]
+    split = argv.index("--")
     parser = argparse.ArgumentParser(prog="harness.py")
     parser.add_argument("mode", choices=["run"])
     parser.add_argument("--wm", default="openbox")
     parser.add_argument("--xvfb-arg", action="append", default=[])
-    parser.add_argument("command", nargs=argparse.REMAINDER)
-    opts = parser.parse_args(argv)
-    command = opts.command[1:] if opts.command[:1] == ["--"] else opts.command
+    opts = parser.parse_args(argv[:split])
+    command = argv[split + 1:]
     if not command:
         parser.error("no command")
     install_signal_handlers()

@@ -119,6 +119,17 @@ static std::string read_all(HANDLE h)
     return bytes;
 }
 
+// Waits for the started child and takes its exit code; closes its handles.
+static void wait_for_exit(PROCESS_INFORMATION& pi, RunResult& result)
+{
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exit_code = static_cast<int>(code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
 RunResult run_captured(const std::string& program, const std::vector<std::string>& args,
                        const std::string& stdout_file)
 {
@@ -150,12 +161,7 @@ RunResult run_captured(const std::string& program, const std::vector<std::string
         if (out_read)
             result.out = read_all(out_read);
         result.err = read_all(err_read);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        result.exit_code = static_cast<int>(code);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
+        wait_for_exit(pi, result);
     }
     if (out_read)
         CloseHandle(out_read);
@@ -189,12 +195,7 @@ RunResult run_with_bad_stdout(const std::string& program, const std::vector<std:
     CloseHandle(err_write);
     if (result.started) {
         result.err = read_all(err_read);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        result.exit_code = static_cast<int>(code);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
+        wait_for_exit(pi, result);
     }
     CloseHandle(err_read);
     return result;

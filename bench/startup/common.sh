@@ -1,0 +1,27 @@
+# Sourced by the start-up benchmarks (with $repo set): a display of their own
+# and the launcher to measure.
+
+# Runs the calling script again on a display of its own (Xvfb with openbox,
+# from the tests' display picker), passing on its arguments. Extra Xvfb
+# arguments may be given. Returns only on that display.
+on_own_display() {  # [XVFB_ARG...] -- SCRIPT_ARGS...
+  [ -n "${ZYL_BENCH_ON_DISPLAY:-}" ] && return 0
+  local xvfb_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do xvfb_args+=("--xvfb-arg=$1"); shift; done
+  shift
+  exec python3 "$repo/tests/e2e/harness.py" run "${xvfb_args[@]}" -- \
+    env ZYL_BENCH_ON_DISPLAY=1 bash "$0" "$@"
+}
+
+# The launcher given (PATH), or a Release build of it; printed.
+launcher_binary() {  # [PATH]
+  local zyl="${1:-}"
+  if [ -z "$zyl" ]; then
+    local build="$repo/build/bench-startup"
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build" --target zyl_run >/dev/null
+    zyl="$build/src/main/zyl_run"
+  fi
+  [ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; return 1; }
+  echo "$zyl"
+}
