@@ -10,9 +10,14 @@
 
 void platform_init_process()
 {
-    // The CRT's text mode would write CR LF for every LF.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    // The CRT's text mode would write CR LF for every LF. A windowed program
+    // started without a console has no standard streams (their descriptor is
+    // negative): writes to them then fail silently, and there is nothing to set.
+    for (FILE* stream : {stdout, stderr}) {
+        const int fd = _fileno(stream);
+        if (fd >= 0)
+            _setmode(fd, _O_BINARY);
+    }
 }
 
 bool platform_windows_program_rules()
