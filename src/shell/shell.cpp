@@ -115,10 +115,11 @@ void on_char(GLFWwindow*, unsigned int code_point)
     input.push(event);
 }
 
-void on_focus(GLFWwindow*, int focused)
+void on_focus(GLFWwindow* window, int focused)
 {
     if (focused)
         finish_typeahead();
+    ImGui_ImplGlfw_WindowFocusCallback(window, focused);
 }
 
 // Dear ImGui sees the frame's events as its GLFW backend would have.
