@@ -3,7 +3,9 @@
 # only those that are missing. Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-run_pkgs=(cmake ninja-build g++ pkg-config libglfw3-dev libimgui-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev fonts-dejavu-core fonts-symbola)
+# Dear ImGui is compiled from Debian's source package (scripts/gui-sources.sh: dpkg-dev).
+run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev
+  fonts-dejavu-core fonts-symbola)
 test_pkgs=("${run_pkgs[@]}"
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The Dear ImGui 1.86 and GLFW 3.3.8 sources for the Windows build of the
-# window, from Debian's source packages (imgui 1.86+ds-1, glfw3 3.3.8-1): for a
-# machine whose network reaches Debian's archive but not the projects' own
-# release archives.
+# The Dear ImGui 1.86 and GLFW 3.3.8 sources, from Debian's source packages
+# (imgui 1.86+ds-1, glfw3 3.3.8-1): Dear ImGui is compiled from source on
+# every system, GLFW for Windows only. For a machine whose network reaches
+# Debian's archive but not the projects' own release archives; the README's
+# scripts use it.
 #
 #   scripts/gui-sources.sh [DIR]      (default build/gui-sources)
 #
 # Unpacks DIR/imgui-1.86 and DIR/glfw-3.3.8 (kept and reused when present) and
-# prints DIR, so that
-#   ZYL_WIN_SOURCES="$(scripts/gui-sources.sh)" scripts/test-windows-gui.sh
-# works. apt gets the packages through a private configuration made here (the
-# system's own archives, as deb-src): nothing of the system's apt set-up, lists
-# or caches changes. Needs apt-get and dpkg-source (dpkg-dev).
+# prints DIR, for cmake -DFETCHCONTENT_SOURCE_DIR_IMGUI=DIR/imgui-1.86 and
+# ZYL_WIN_SOURCES=DIR scripts/test-windows-gui.sh. apt gets the packages
+# through a private configuration made here (the system's own archives, as
+# deb-src): nothing of the system's apt set-up, lists or caches changes.
+# Needs apt-get and dpkg-source (dpkg-dev).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # Absolute: apt takes relative paths in its options as relative to its own folders.
@@ -23,9 +24,9 @@ packages=(imgui=1.86+ds-1 glfw3=3.3.8-1)
 # imgui's is the release without some examples and fonts ("+ds").
 orig_sha256="0dace0e8e57d298eb6e93af12dc19420cb96330832f6495c733b90aeeef11f64  imgui_1.86+ds.orig.tar.xz
 f30f42e05f11e5fc62483e513b0488d5bceeab7d9c5da0ffe2252ad81816c713  glfw3_3.3.8.orig.tar.gz"
-# What the Windows build compiles and includes (cmake/windows-gui.cmake, src/).
+# What the builds compile and include (cmake/imgui.cmake, cmake/windows-gui.cmake, src/).
 imgui_files=(imgui.h imconfig.h imgui_internal.h imstb_rectpack.h imstb_textedit.h imstb_truetype.h
-  imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
+  imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp
   backends/imgui_impl_glfw.h backends/imgui_impl_glfw.cpp
   backends/imgui_impl_opengl3.h backends/imgui_impl_opengl3.cpp backends/imgui_impl_opengl3_loader.h)
 glfw_files=(CMakeLists.txt include/GLFW/glfw3.h src/win32_init.c src/wgl_context.c)

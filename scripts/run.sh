@@ -4,8 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh run
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+bash scripts/deps.sh run
+# Dear ImGui is compiled from its sources, taken from Debian's source package.
+sources="$(bash scripts/gui-sources.sh)"
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" >/dev/null
 cmake --build build/run --target zyl_run zyl_run_check
 
 bin=build/run/src/main

@@ -4,29 +4,25 @@
 # the configuration corpus through zyl_run_check.exe, the end-to-end scenarios
 # of tests/e2e inside Xvfb (the window's size at 144 dpi among them).
 #
-# The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources. Without a
-# network they must be on disk; name them with either
+# The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources. By default they
+# come from Debian's source packages (scripts/gui-sources.sh, kept in
+# build/gui-sources); other copies may be named with
 #   ZYL_WIN_SOURCES=DIR   (holding imgui-1.86/ and glfw-3.3.8/), or
 #   FETCHCONTENT_SOURCE_DIR_IMGUI=... FETCHCONTENT_SOURCE_DIR_GLFW=...
-# ZYL_WIN_FETCH=1 lets CMake download the pinned archives instead.
-# With none of these the step is skipped (and says so).
+# and ZYL_WIN_FETCH=1 lets CMake download the pinned archives instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-imgui_src="${FETCHCONTENT_SOURCE_DIR_IMGUI:-}"
-glfw_src="${FETCHCONTENT_SOURCE_DIR_GLFW:-}"
-if [ -n "${ZYL_WIN_SOURCES:-}" ]; then
-  imgui_src="${imgui_src:-$ZYL_WIN_SOURCES/imgui-1.86}"
-  glfw_src="${glfw_src:-$ZYL_WIN_SOURCES/glfw-3.3.8}"
-fi
 source_args=()
-if [ -f "$imgui_src/imgui.h" ] && [ -f "$glfw_src/CMakeLists.txt" ]; then
+if [ "${ZYL_WIN_FETCH:-0}" != 1 ]; then
+  [ -n "${ZYL_WIN_SOURCES:-}${FETCHCONTENT_SOURCE_DIR_IMGUI:-}" ] || ZYL_WIN_SOURCES="$(bash scripts/gui-sources.sh)"
+  imgui_src="${FETCHCONTENT_SOURCE_DIR_IMGUI:-${ZYL_WIN_SOURCES:-}/imgui-1.86}"
+  glfw_src="${FETCHCONTENT_SOURCE_DIR_GLFW:-${ZYL_WIN_SOURCES:-}/glfw-3.3.8}"
+  for f in "$imgui_src/imgui.h" "$glfw_src/CMakeLists.txt"; do
+    [ -f "$f" ] || { echo "test-windows-gui: $f is missing" >&2; exit 1; }
+  done
   source_args=(-DFETCHCONTENT_SOURCE_DIR_IMGUI="$(realpath "$imgui_src")"
                -DFETCHCONTENT_SOURCE_DIR_GLFW="$(realpath "$glfw_src")")
-elif [ "${ZYL_WIN_FETCH:-0}" != 1 ]; then
-  echo "test-windows-gui: SKIPPED: no Dear ImGui 1.86 / GLFW 3.3.8 sources" \
-       "(set ZYL_WIN_SOURCES=DIR with imgui-1.86/ and glfw-3.3.8/, or ZYL_WIN_FETCH=1 to download)"
-  exit 0
 fi
 
 build="${ZYL_WIN_GUI_BUILD:-build/windows-gui}"

@@ -17,8 +17,10 @@ on_own_display() {  # [XVFB_ARG...] -- SCRIPT_ARGS...
 launcher_binary() {  # [PATH]
   local zyl="${1:-}"
   if [ -z "$zyl" ]; then
-    local build="$repo/build/bench-startup"
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    local build="$repo/build/bench-startup" sources
+    sources="$(bash "$repo/scripts/gui-sources.sh")"  # Dear ImGui is compiled from its sources
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" >/dev/null
     cmake --build "$build" --target zyl_run >/dev/null
     zyl="$build/src/main/zyl_run"
   fi

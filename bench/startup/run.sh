@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Start-up and idle cost of the launcher, beside a floor and a reference.
 #
-#   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS]
+#   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS] [CONFIG]
 #
 # Under one Xvfb (with openbox, black root) it starts, RUNS times each (10 by
 # default), interleaved so load changes hit all three alike:
-#   zyl_run   the launcher, with the repository's example configuration beside it;
+#   zyl_run   the launcher, with CONFIG beside it (default: the repository's
+#             example configuration; tests/data/multi-script/config_zyl_run.json
+#             has names in many scripts);
 #   floor     floor.c: the same window (same hints, same size) with an OpenGL
 #             context and one frame cleared to the panel colour, nothing else;
 #   rofi      `rofi -dmenu` with two lines of input, for reference only;
@@ -24,6 +26,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 runs="${2:-10}"
+config="$(realpath "${3:-$repo/config_zyl_run.json}")"
 
 for tool in Xvfb cc python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
@@ -51,7 +54,7 @@ cc -O2 -Wall -Wextra -o "$work/firstframe" "$here/firstframe.c" -lX11
 cc -O2 -Wall -Wextra -o "$work/grab_holder" "$here/grab_holder.c" -lX11
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
-cp "$repo/config_zyl_run.json" "$work/bin/"
+cp "$config" "$work/bin/config_zyl_run.json"
 read -r width height bg < <(python3 - "$work/bin/config_zyl_run.json" <<'PY'
 import json, sys
 c = json.load(open(sys.argv[1]))["settings"]["visuals"]
