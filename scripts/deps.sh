@@ -3,10 +3,13 @@
 # only those that are missing. Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-# Dear ImGui is compiled from Debian's source package (scripts/gui-sources.sh: dpkg-dev).
+# Dear ImGui is compiled from Debian's source package (scripts/gui-sources.sh:
+# dpkg-dev); fonts are found through fontconfig.
 run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libxkbcommon-dev
-  fonts-dejavu-core fonts-symbola)
-test_pkgs=("${run_pkgs[@]}"
+  libfontconfig-dev fonts-dejavu-core fonts-symbola)
+# The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
+# (WenQuanYi), Thai and Devanagari (FreeFont).
+test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev
   python3 python3-jsonschema

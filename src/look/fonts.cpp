@@ -1,5 +1,6 @@
 #include "look/fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -7,8 +8,10 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "platform/platform.h"
 #include "look/glyph_raster.h"
+#include "platform/fonts.h"
+#include "platform/platform.h"
+#include "text/lower.h"
 #include "text/utf8.h"
 
 namespace {
@@ -23,9 +26,22 @@ struct StrongFont {
     ImFont* font;
 };
 
-struct PictureGlyph {
+// One face and the characters of a style it draws. A face the system
+// thickens for bold is drawn by us: the atlas builder cannot thicken.
+struct FaceUse {
+    TtfFace face;
+    bool embolden = false;
+    std::vector<char32_t> chars;  // ascending
+    ImVector<ImWchar> ranges;     // those the atlas builder rasterises; must outlive the atlas
+};
+
+// A style, regular or bold: its faces, the first one's metrics for all.
+using Style = std::vector<FaceUse>;
+
+// A glyph rasterised by us, waiting for its place in the atlas.
+struct OwnGlyph {
     ImFont* font;
-    ImWchar stand_in;
+    char32_t code_point;
     int rect;
     GlyphBitmap bitmap;
 };
@@ -40,10 +56,9 @@ struct FontSet {
     std::unique_ptr<ImFontAtlas> own_atlas;  // unless the context owns it
     ImFont* body = nullptr;
     std::vector<StrongFont> strong;
-    std::map<char32_t, ImWchar> stand_ins;
-    std::vector<std::unique_ptr<FileView>> files;  // what the bytes below are read from
-    FontBytes regular, bold, symbols;
-    ImVector<ImWchar> body_ranges, strong_ranges;
+    std::vector<float> strong_sizes;
+    Style regular, bold;
+    std::map<std::string, std::unique_ptr<FileView>> files;  // what the faces are read from
     float pixel_scale = 1.0f;
 };
 
@@ -94,25 +109,17 @@ char32_t next_code_point(std::string_view s, size_t& i)
     return len ? cp : replacement;
 }
 
-// Characters that only steer the shaping of their neighbours; without a
-// shaper they would show as boxes.
+// Characters that only steer the shaping of their neighbours.
 bool invisible(char32_t cp)
 {
     return (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF
         || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
-// Mapped, not read: only the tables and glyphs used are ever read (a symbol
-// font is megabytes). The atlas reads the same bytes; it copies none.
-bool read_font(const std::string& path, std::vector<std::unique_ptr<FileView>>& files, FontBytes& out)
+// What a label can show: no controls, surrogates or invisible characters.
+bool drawable(char32_t cp)
 {
-    auto file = std::make_unique<FileView>();
-    OsError error;
-    if (path.empty() || !platform_map_file(path, *file, error) || !ttf_usable(FontBytes(file->data, file->size)))
-        return false;
-    out = FontBytes(file->data, file->size);
-    files.push_back(std::move(file));
-    return true;
+    return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F) && !(cp >= 0xD800 && cp <= 0xDFFF) && !invisible(cp);
 }
 
 float display_points(float size)
@@ -122,118 +129,265 @@ float display_points(float size)
     return size > max_display ? max_display : size;
 }
 
-// Every code point the screens may draw with the strong font, and those the
-// user may type into the search field (whole 128-character blocks around each
-// configured one, which hold the case variants of nearly every script).
-void collect_code_points(const FontRequest& request, std::set<char32_t>& used)
+std::string lower_of(char32_t cp)
+{
+    std::string text;
+    utf8_append(text, cp);
+    return utf8_lower(text);
+}
+
+// The characters of the texts, and what the user may type into the search
+// field to find them: their case variants within their 128-character block,
+// where nearly every script keeps its capitals beside its small letters.
+void collect_code_points(const FontRequest& request, std::set<char32_t>& used, std::set<char32_t>& variants)
 {
     for (std::string_view text : request.texts)
-        for (size_t i = 0; i < text.size();)
-            used.insert(next_code_point(text, i));
-}
-
-void build_ranges(const std::set<char32_t>& used, ImVector<ImWchar>& strong, ImVector<ImWchar>& body)
-{
-    ImFontGlyphRangesBuilder strong_builder, body_builder;
-    for (char32_t c = 0x20; c <= 0x7E; ++c) {
-        strong_builder.AddChar(static_cast<ImWchar>(c));
-        body_builder.AddChar(static_cast<ImWchar>(c));
-    }
-    for (char32_t c = 0xA0; c <= 0xFF; ++c)
-        body_builder.AddChar(static_cast<ImWchar>(c));
-    strong_builder.AddChar(static_cast<ImWchar>(replacement));
-    body_builder.AddChar(static_cast<ImWchar>(replacement));
+        for (size_t i = 0; i < text.size();) {
+            const char32_t cp = next_code_point(text, i);
+            if (drawable(cp))
+                used.insert(cp);
+        }
+    std::map<char32_t, std::vector<std::string>> blocks;  // each block's characters lower-cased
     for (char32_t c : used) {
-        if (c < 0x20 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || invisible(c))
-            continue;
-        strong_builder.AddChar(static_cast<ImWchar>(c));
         const char32_t block = c & ~char32_t{0x7F};
+        auto [lowered, fresh] = blocks.try_emplace(block);
+        if (fresh)
+            for (char32_t b = block; b <= (block | 0x7F); ++b)
+                lowered->second.push_back(drawable(b) ? lower_of(b) : std::string());
         for (char32_t b = block; b <= (block | 0x7F); ++b)
-            if (!(b >= 0xD800 && b <= 0xDFFF) && !invisible(b) && b >= 0x20)
-                body_builder.AddChar(static_cast<ImWchar>(b));
+            if (drawable(b) && lowered->second[b - block] == lowered->second[c - block])
+                variants.insert(b);
     }
-    strong_builder.BuildRanges(&strong);
-    body_builder.BuildRanges(&body);
 }
 
-// Private-use code points, from U+F8FF down, that no configured text uses.
-void assign_stand_ins(const std::set<char32_t>& used, std::map<char32_t, ImWchar>& stand_ins)
+// Mapped, not read: only the tables and glyphs used are ever read (a CJK or
+// symbol font is megabytes). The atlas reads the same bytes; it copies none.
+bool open_face(FontSet& set, const FontFace& offered, TtfFace& face)
 {
-    std::set<char32_t> taken_blocks;
-    for (char32_t c : used)
-        if (c >= 0xE000 && c <= 0xF8FF)
-            taken_blocks.insert(c & ~char32_t{0x7F});
-    char32_t next = 0xF8FF;
-    for (char32_t c : used) {
-        if (c <= 0xFFFF || invisible(c))
+    auto& file = set.files[offered.path];
+    if (!file) {
+        file = std::make_unique<FileView>();
+        OsError error;
+        if (!platform_map_file(offered.path, *file, error))
+            file->size = 0;
+    }
+    face = TtfFace{std::string_view(file->data, file->size), offered.index};
+    return ttf_usable(face);
+}
+
+// A face draws a character when it has a glyph with an outline for it (white
+// space has none).
+bool draws(TtfFace face, char32_t c)
+{
+    const int glyph = ttf_glyph(face, c);
+    return glyph != 0 && (is_white_space(c) || !ttf_glyph_empty(face, glyph));
+}
+
+// The system's faces for the characters, each character given to the first
+// offered face that can draw it. The face of U+0020 comes first: its metrics
+// are the style's, and it is never drawn by us. Without one the style has no
+// faces (the built-in font stands in).
+void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Style& style,
+                std::set<char32_t>& missing)
+{
+    const FontFaces found = platform_font_faces(std::u32string(chars.begin(), chars.end()), bold);
+    std::vector<int> use_of(found.faces.size(), -2);  // -2: not opened yet, -1: unusable
+    std::vector<char32_t> unfound;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        int chosen = -1;
+        for (int offered : found.choices[i]) {
+            const FontFace& face = found.faces[static_cast<size_t>(offered)];
+            int& use = use_of[static_cast<size_t>(offered)];
+            if (use == -2) {
+                TtfFace opened;
+                use = open_face(set, face, opened) ? static_cast<int>(style.size()) : -1;
+                if (use >= 0)
+                    style.push_back({opened, face.embolden, {}, {}});
+            }
+            if (use >= 0 && draws(style[static_cast<size_t>(use)].face, chars[i])) {
+                chosen = use;
+                break;
+            }
+        }
+        if (chosen < 0)
+            unfound.push_back(chars[i]);
+        else
+            style[static_cast<size_t>(chosen)].chars.push_back(chars[i]);
+    }
+    style.erase(std::remove_if(style.begin(), style.end(), [](const FaceUse& use) { return use.chars.empty(); }),
+                style.end());
+    const auto space = std::find_if(style.begin(), style.end(),
+                                    [](const FaceUse& use) { return use.chars.front() == U' '; });
+    if (space == style.end()) {
+        style.clear();
+        return;
+    }
+    std::rotate(style.begin(), space, space + 1);
+    missing.insert(unfound.begin(), unfound.end());
+    for (FaceUse& use : style) {
+        ImVector<ImWchar>& ranges = use.ranges;
+        for (char32_t c : use.chars) {
+            if (use.embolden && !is_white_space(c))
+                continue;  // thickened by us
+            if (!ranges.empty() && ranges.back() + 1 == static_cast<ImWchar>(c)) {
+                ranges.back() = static_cast<ImWchar>(c);
+            } else {
+                ranges.push_back(static_cast<ImWchar>(c));
+                ranges.push_back(static_cast<ImWchar>(c));
+            }
+        }
+        ranges.push_back(0);
+    }
+}
+
+// A glyph of ours in the font: a custom atlas rectangle, its pixels copied in
+// once the atlas is built.
+void add_own_glyph(ImFontAtlas& atlas, ImFont* font, char32_t code_point, GlyphBitmap bitmap,
+                   std::vector<OwnGlyph>& own)
+{
+    if (bitmap.width <= 0 || bitmap.height <= 0) {
+        bitmap.width = bitmap.height = 1;  // the atlas wants a real rectangle
+        bitmap.alpha.assign(1, 0);
+    }
+    const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(code_point), bitmap.width, bitmap.height,
+                                                  bitmap.advance, ImVec2(static_cast<float>(bitmap.left),
+                                                                         static_cast<float>(bitmap.top)));
+    own.push_back({font, code_point, rect, std::move(bitmap)});
+}
+
+// One font of a style at a pixel size: the first face at that size, the others
+// merged in at the same em, so every script's letters are alike in size.
+ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vector<OwnGlyph>& own)
+{
+    if (style.empty())
+        return nullptr;
+    const TtfFace& first = style.front().face;
+    const float em = ttf_em_for_pixel_height(first, pixels);
+    ImFont* font = nullptr;
+    for (const FaceUse& use : style) {
+        if (use.ranges.size() < 2)
             continue;
-        while (next >= 0xE000 && taken_blocks.count(next & ~char32_t{0x7F}))
-            --next;
-        if (next < 0xE000)
-            break;
-        stand_ins[c] = static_cast<ImWchar>(next--);
+        // Dear ImGui copies font data it is not to own; given to own, it keeps
+        // the pointer. So it is given, then told that it does not own it after
+        // all: the set frees the bytes (it only ever reads them).
+        ImFontConfig cfg;
+        cfg.FontDataOwnedByAtlas = true;
+        cfg.FontNo = use.face.index;
+        cfg.MergeMode = font != nullptr;
+        const float size = font ? ttf_pixel_height_for_em(use.face, em) : pixels;
+        ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<char*>(use.face.data.data()),
+                                                   static_cast<int>(use.face.data.size()), size, &cfg,
+                                                   use.ranges.Data);
+        atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+        font = font ? font : added;
     }
-}
-
-// Dear ImGui copies font data it is not to own; given to own, it keeps the
-// pointer. So it is given, then told that it does not own it after all: the
-// set frees the bytes (it only ever reads them).
-ImFont* add_font(ImFontAtlas& atlas, FontBytes bytes, float pixels, const ImVector<ImWchar>& ranges)
-{
-    ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = true;
-    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), pixels,
-                                              &cfg, ranges.Data);
-    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    const int strength = std::max(1, static_cast<int>(std::lround(em / 24.0f)));  // as FreeType's emboldening
+    for (const FaceUse& use : style) {
+        for (char32_t c : use.chars) {
+            GlyphBitmap bitmap;
+            if (use.embolden && !is_white_space(c) && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, strength, bitmap))
+                add_own_glyph(atlas, font, c, std::move(bitmap), own);
+        }
+    }
+    GlyphBitmap box;
+    if (ttf_rasterise(first, 0, em, 0, box))
+        add_own_glyph(atlas, font, missing_glyph_box, std::move(box), own);
     return font;
 }
 
-// The pictographs of one font as custom atlas rectangles; pixels are copied
-// in once the atlas is built.
-void add_pictures(FontSet& set, ImFont* font, FontBytes text_font, float pixels,
-                  std::vector<PictureGlyph>& pictures)
-{
-    const float em = text_font.empty() ? pixels * 0.8f : ttf_em_for_pixel_height(text_font, pixels);
-    for (const auto& [code_point, stand_in] : set.stand_ins) {
-        PictureGlyph picture{font, stand_in, -1, {}};
-        const bool found = (!set.symbols.empty() && ttf_rasterise(set.symbols, code_point, em, picture.bitmap))
-            || (!text_font.empty() && ttf_rasterise(text_font, code_point, em, picture.bitmap));
-        if (!found)
-            continue;
-        if (picture.bitmap.width <= 0 || picture.bitmap.height <= 0) {
-            picture.bitmap.width = picture.bitmap.height = 1;  // the atlas wants a real rectangle
-            picture.bitmap.alpha.assign(1, 0);
-        }
-        picture.rect = set.atlas->AddCustomRectFontGlyph(
-            font, stand_in, picture.bitmap.width, picture.bitmap.height, picture.bitmap.advance,
-            ImVec2(static_cast<float>(picture.bitmap.left), static_cast<float>(picture.bitmap.top)));
-        pictures.push_back(std::move(picture));
-    }
-}
-
-void copy_pictures(FontSet& set, const std::vector<PictureGlyph>& pictures)
+void copy_own_glyphs(ImFontAtlas& atlas, const std::vector<OwnGlyph>& own)
 {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    set.atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
     if (!pixels)
         return;
-    for (const PictureGlyph& picture : pictures) {
-        const ImFontAtlasCustomRect* rect = set.atlas->GetCustomRectByIndex(picture.rect);
+    for (const OwnGlyph& glyph : own) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(glyph.rect);
         if (!rect || !rect->IsPacked())
             continue;
-        for (int y = 0; y < picture.bitmap.height && rect->Y + y < height; ++y)
-            for (int x = 0; x < picture.bitmap.width && rect->X + x < width; ++x)
+        for (int y = 0; y < glyph.bitmap.height && rect->Y + y < height; ++y)
+            for (int x = 0; x < glyph.bitmap.width && rect->X + x < width; ++x)
                 pixels[(rect->Y + y) * width + rect->X + x] =
-                    picture.bitmap.alpha[static_cast<size_t>(y * picture.bitmap.width + x)];
+                    glyph.bitmap.alpha[static_cast<size_t>(y * glyph.bitmap.width + x)];
         // The offset was given from the baseline; the atlas measures from the line's top.
-        ImFontGlyph* glyph = const_cast<ImFontGlyph*>(picture.font->FindGlyphNoFallback(picture.stand_in));
-        if (glyph) {
-            const float ascent = std::floor(picture.font->Ascent + 0.5f);
-            glyph->Y0 += ascent;
-            glyph->Y1 += ascent;
+        ImFontGlyph* placed = const_cast<ImFontGlyph*>(glyph.font->FindGlyphNoFallback(static_cast<ImWchar>(glyph.code_point)));
+        if (placed) {
+            const float ascent = std::floor(glyph.font->Ascent + 0.5f);
+            placed->Y0 += ascent;
+            placed->Y1 += ascent;
         }
     }
+    // What the atlas lacks is drawn as the box.
+    for (ImFont* font : atlas.Fonts)
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box))) {
+            font->FallbackChar = static_cast<ImWchar>(missing_glyph_box);
+            font->BuildLookupTable();
+        }
+}
+
+// Fills the set's atlas anew from its faces; no Dear ImGui context is used.
+void fill_atlas(FontSet& set, float pixel_scale)
+{
+    if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
+        pixel_scale = 1.0f;
+    set.pixel_scale = pixel_scale;
+    ImFontAtlas& atlas = *set.atlas;
+    atlas.Clear();
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
+    set.strong.clear();
+
+    ImFont* builtin = nullptr;
+    auto fallback = [&]() {
+        if (!builtin)
+            builtin = atlas.AddFontDefault();
+        return builtin;
+    };
+    std::vector<OwnGlyph> own;
+    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own);
+    if (!set.body)
+        set.body = fallback();
+    for (float size : set.strong_sizes) {
+        const float pixels = raster_pixels(size, pixel_scale);
+        bool known = false;
+        for (const StrongFont& strong : set.strong)
+            known = known || strong.pixels == pixels;
+        if (known)
+            continue;
+        ImFont* font = add_style(atlas, set.bold, pixels, own);
+        set.strong.push_back({pixels, font ? font : fallback()});
+    }
+
+    if (!atlas.Build()) {
+        std::fprintf(stderr, "Font atlas could not be built, using the built-in font\n");
+        atlas.Clear();
+        set.body = atlas.AddFontDefault();
+        for (StrongFont& strong : set.strong)
+            strong.font = set.body;
+        atlas.Build();
+    } else {
+        copy_own_glyphs(atlas, own);
+    }
+    // The atlas is rasterised in display pixels; layout happens in points.
+    for (ImFont* font : atlas.Fonts)
+        font->Scale = 1.0f / pixel_scale;
+    // The renderer uploads RGBA; converted here, off the window's thread when built there.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void report_missing(const std::set<char32_t>& missing)
+{
+    if (missing.empty())
+        return;
+    std::string names;
+    for (char32_t c : missing) {
+        char name[16];
+        std::snprintf(name, sizeof name, " U+%04X", static_cast<unsigned>(c));
+        names += name;
+    }
+    std::fprintf(stderr, "No font has%s: drawn as boxes\n", names.c_str());
 }
 
 }  // namespace
@@ -252,90 +406,43 @@ float raster_pixels(float size, float pixel_scale)
     return std::round(pixels);
 }
 
-namespace {
-
-// Fills the set's atlas (empty) from the files; no Dear ImGui context is used.
-void build_into(FontSet& set, const FontRequest& request, float pixel_scale, const FontFiles& files)
-{
-    if (!(pixel_scale > 0.0f) || !std::isfinite(pixel_scale) || pixel_scale > 8.0f)
-        pixel_scale = 1.0f;
-    set.pixel_scale = pixel_scale;
-    set.atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
-
-    const bool have_regular = read_font(files.regular, set.files, set.regular);
-    const bool have_bold = read_font(files.bold, set.files, set.bold);
-    if (!have_regular)
-        std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.regular.c_str());
-    if (!have_bold)
-        std::fprintf(stderr, "Font %s not usable, using the built-in font\n", files.bold.c_str());
-    bool have_symbols = false;
-    for (const std::string& path : files.symbols)
-        if ((have_symbols = read_font(path, set.files, set.symbols)))
-            break;
-    if (!have_symbols)
-        std::fprintf(stderr, "No symbol font found, pictographs are not drawn\n");
-
-    std::set<char32_t> used;
-    collect_code_points(request, used);
-    build_ranges(used, set.strong_ranges, set.body_ranges);
-    assign_stand_ins(used, set.stand_ins);
-
-    ImFont* builtin = nullptr;
-    auto fallback = [&]() {
-        if (!builtin)
-            builtin = set.atlas->AddFontDefault();
-        return builtin;
-    };
-    std::vector<PictureGlyph> pictures;
-
-    const float body_pixels = raster_pixels(body_points, pixel_scale);
-    set.body = have_regular ? add_font(*set.atlas, set.regular, body_pixels, set.body_ranges) : fallback();
-    if (have_regular)
-        add_pictures(set, set.body, set.regular, body_pixels, pictures);
-
-    for (float size : request.strong_sizes) {
-        const float pixels = raster_pixels(size, pixel_scale);
-        bool known = false;
-        for (const StrongFont& strong : set.strong)
-            known = known || strong.pixels == pixels;
-        if (known)
-            continue;
-        ImFont* font = have_bold ? add_font(*set.atlas, set.bold, pixels, set.strong_ranges) : fallback();
-        if (have_bold)
-            add_pictures(set, font, set.bold, pixels, pictures);
-        set.strong.push_back({pixels, font});
-    }
-
-    if (!set.atlas->Build()) {
-        std::fprintf(stderr, "Font atlas could not be built, using the built-in font\n");
-        set.atlas->Clear();
-        pictures.clear();
-        set.stand_ins.clear();
-        set.body = set.atlas->AddFontDefault();
-        for (StrongFont& strong : set.strong)
-            strong.font = set.body;
-        set.atlas->Build();
-    } else {
-        copy_pictures(set, pictures);
-    }
-    // The atlas is rasterised in display pixels; layout happens in points.
-    for (ImFont* font : set.atlas->Fonts)
-        font->Scale = 1.0f / pixel_scale;
-    // The renderer uploads RGBA; converted here, off the window's thread when built there.
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    set.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
-}
-
-}  // namespace
-
-FontSetPtr build_fonts(const FontRequest& request, float pixel_scale, const FontFiles& files)
+FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
 {
     FontSetPtr set(new FontSet);
     set->own_atlas = std::make_unique<ImFontAtlas>();
     set->atlas = set->own_atlas.get();
-    build_into(*set, request, pixel_scale, files);
+    set->strong_sizes = request.strong_sizes;
+
+    // The strong labels show the texts; the body style also what is typed.
+    std::set<char32_t> used, variants;
+    collect_code_points(request, used, variants);
+    std::set<char32_t> strong(used);
+    for (char32_t c = 0x20; c <= 0x7E; ++c)
+        strong.insert(c);
+    strong.insert(replacement);  // what malformed text shows
+    std::set<char32_t> body(strong);
+    body.insert(variants.begin(), variants.end());
+    for (char32_t c = 0xA0; c <= 0xFF; ++c)
+        body.insert(c);
+
+    std::set<char32_t> missing;
+    plan_style(*set, std::vector<char32_t>(strong.begin(), strong.end()), true, set->bold, missing);
+    plan_style(*set, std::vector<char32_t>(body.begin(), body.end()), false, set->regular, missing);
+    if (set->regular.empty() || set->bold.empty())
+        std::fprintf(stderr, "No usable font found, using the built-in font\n");
+    std::set<char32_t> named;
+    for (char32_t c : missing)
+        if (used.count(c))
+            named.insert(c);
+    report_missing(named);
+
+    fill_atlas(*set, pixel_scale);
     return set;
+}
+
+void rescale_fonts(FontSet& fonts, float pixel_scale)
+{
+    fill_atlas(fonts, pixel_scale);
 }
 
 ImFontAtlas* font_atlas(FontSet& fonts)
@@ -356,20 +463,12 @@ void use_fonts(FontSetPtr fonts)
 
 std::string drawable_text(std::string_view utf8)
 {
-    const FontSet* set = loaded_fonts();
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
-        const char32_t cp = next_code_point(utf8, i);
-        if (invisible(cp))
-            continue;
-        if (cp > 0xFFFF && set) {
-            const auto found = set->stand_ins.find(cp);
-            utf8_append(out, found != set->stand_ins.end() ? found->second : replacement);
-            continue;
-        }
-        out.append(utf8.substr(start, i - start));
+        if (!invisible(next_code_point(utf8, i)))
+            out.append(utf8.substr(start, i - start));
     }
     return out;
 }

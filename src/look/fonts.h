@@ -1,16 +1,14 @@
-// The fonts of the labels. Dear ImGui's built-in font has ASCII only, so the
-// screens use DejaVu Sans (Segoe UI on Windows): regular for the body style,
-// bold for the strong labels. Its atlas holds 16-bit code points only, so
-// pictographs and other characters above U+FFFF become glyphs of our own at
-// private-use code points, rasterised from a symbol font.
+// The fonts of the labels. For every character the window will draw, the
+// system's font service (platform/fonts.h) names a face that has it: the
+// user-interface family (DejaVu Sans, Segoe UI, ...) regular for the body
+// style and bold for the strong labels, other faces merged in for what it
+// lacks (CJK, Thai, pictographs, ...). Only the characters used are rasterised.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/fonts.h"
 
 struct ImFont;
 struct ImFontAtlas;
@@ -23,25 +21,32 @@ struct FontRequest {
     std::vector<float> strong_sizes;
 };
 
+// Every character the atlas lacks is drawn as the text face's missing-glyph
+// box, a glyph of its own at this code point (a noncharacter: no text means it).
+constexpr char32_t missing_glyph_box = 0xFFFF;
+
 // The fonts in an atlas of their own, built without touching any Dear ImGui
 // context, so that a second thread can build them while the window opens.
-// pixel_scale: display pixels per point. Missing files: a line on standard
-// error and the built-in font. Hand the atlas to ImGui::CreateContext, then
-// the fonts to use_fonts.
+// pixel_scale: display pixels per point. Characters no font has are named on
+// standard error, once; without any usable font the built-in one is used.
+// Hand the atlas to ImGui::CreateContext, then the fonts to use_fonts.
 struct FontSet;
 struct FontSetDelete {
     void operator()(FontSet* fonts) const;
 };
 using FontSetPtr = std::unique_ptr<FontSet, FontSetDelete>;
-FontSetPtr build_fonts(const FontRequest& request, float pixel_scale, const FontFiles& files = platform_font_files());
+FontSetPtr build_fonts(const FontRequest& request, float pixel_scale);
+// The same faces rasterised anew for another scale (before use_fonts).
+void rescale_fonts(FontSet& fonts, float pixel_scale);
 ImFontAtlas* font_atlas(FontSet& fonts);
 float font_pixel_scale(const FontSet& fonts);  // as sanitised for the atlas
 // Makes them the fonts of the current context, which must have been created
 // with their atlas; they are freed with that context (or the next fonts).
 void use_fonts(FontSetPtr fonts);
 
-// The text as the atlas can draw it: code points above U+FFFF replaced by
-// their private-use stand-ins, variation selectors and joiners dropped.
+// The text without the characters that only steer the shaping of their
+// neighbours (variation selectors, joiners): without a shaper they would
+// show as boxes.
 std::string drawable_text(std::string_view utf8);
 
 // The font for a label of `size` points and the window font scale that shows

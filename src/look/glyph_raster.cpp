@@ -21,57 +21,82 @@
 
 namespace {
 
-bool open_font(FontBytes data, stbtt_fontinfo& info)
+bool open_font(TtfFace face, stbtt_fontinfo& info)
 {
-    if (data.size() < 12)
+    if (face.data.size() < 12 || face.index < 0)
         return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    if (offset < 0)
+    const auto* bytes = reinterpret_cast<const unsigned char*>(face.data.data());
+    const int offset = stbtt_GetFontOffsetForIndex(bytes, face.index);
+    if (offset < 0 || static_cast<size_t>(offset) >= face.data.size())
         return false;
     return stbtt_InitFont(&info, bytes, offset) != 0;
 }
 
-}  // namespace
-
-bool ttf_usable(FontBytes data)
+// Pixel heights per em: how Dear ImGui's size (ascent - descent) relates to the em.
+float heights_per_em(const stbtt_fontinfo& info)
 {
-    stbtt_fontinfo info;
-    return open_font(data, info);
-}
-
-float ttf_em_for_pixel_height(FontBytes data, float pixel_height)
-{
-    stbtt_fontinfo info;
-    if (!open_font(data, info))
-        return pixel_height;
     const float per_height = stbtt_ScaleForPixelHeight(&info, 1.0f);
     const float per_em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
-    if (!(per_height > 0) || !(per_em > 0))
-        return pixel_height;
-    return pixel_height * per_height / per_em;
+    return per_height > 0 && per_em > 0 ? per_em / per_height : 1.0f;
 }
 
-bool ttf_rasterise(FontBytes data, char32_t code_point, float em_pixels, GlyphBitmap& out)
+}  // namespace
+
+bool ttf_usable(TtfFace face)
 {
     stbtt_fontinfo info;
-    if (!open_font(data, info) || !(em_pixels > 0) || !std::isfinite(em_pixels))
-        return false;
-    const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(code_point));
-    if (glyph == 0)
+    return open_font(face, info);
+}
+
+int ttf_glyph(TtfFace face, char32_t code_point)
+{
+    stbtt_fontinfo info;
+    return open_font(face, info) ? stbtt_FindGlyphIndex(&info, static_cast<int>(code_point)) : 0;
+}
+
+bool ttf_glyph_empty(TtfFace face, int glyph)
+{
+    stbtt_fontinfo info;
+    return !open_font(face, info) || stbtt_IsGlyphEmpty(&info, glyph);
+}
+
+float ttf_em_for_pixel_height(TtfFace face, float pixel_height)
+{
+    stbtt_fontinfo info;
+    return open_font(face, info) ? pixel_height / heights_per_em(info) : pixel_height;
+}
+
+float ttf_pixel_height_for_em(TtfFace face, float em_pixels)
+{
+    stbtt_fontinfo info;
+    return open_font(face, info) ? em_pixels * heights_per_em(info) : em_pixels;
+}
+
+bool ttf_rasterise(TtfFace face, int glyph, float em_pixels, int embolden, GlyphBitmap& out)
+{
+    stbtt_fontinfo info;
+    if (!open_font(face, info) || !(em_pixels > 0) || !std::isfinite(em_pixels) || embolden < 0)
         return false;
     const float scale = stbtt_ScaleForMappingEmToPixels(&info, em_pixels);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
-    out.width = x1 > x0 ? x1 - x0 : 0;
+    const int ink_width = x1 > x0 ? x1 - x0 : 0;
     out.height = y1 > y0 ? y1 - y0 : 0;
+    out.width = ink_width > 0 ? ink_width + embolden : 0;
     out.left = x0;
     out.top = y0;
-    out.advance = static_cast<float>(advance) * scale;
+    out.advance = static_cast<float>(advance) * scale + static_cast<float>(embolden);
     out.alpha.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
-    if (out.width > 0 && out.height > 0)
-        stbtt_MakeGlyphBitmap(&info, out.alpha.data(), out.width, out.height, out.width, scale, scale, glyph);
+    if (out.width <= 0 || out.height <= 0)
+        return true;
+    stbtt_MakeGlyphBitmap(&info, out.alpha.data(), ink_width, out.height, out.width, scale, scale, glyph);
+    for (int y = 0; y < out.height; ++y) {
+        unsigned char* row = out.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
+        for (int x = out.width - 1; x >= 0; --x)
+            for (int k = 1; k <= embolden && k <= x; ++k)
+                row[x] = row[x - k] > row[x] ? row[x - k] : row[x];
+    }
     return true;
 }

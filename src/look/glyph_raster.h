@@ -1,12 +1,16 @@
-// A few questions to a TrueType file, answered by the rasteriser that Dear
-// ImGui carries (stb_truetype), for glyphs the atlas builder cannot reach:
-// code points above U+FFFF.
+// A few questions to one face of a font file, answered by the rasteriser
+// that Dear ImGui carries (stb_truetype): which characters it can draw, how
+// its sizes relate, and the glyphs the atlas builder does not make itself
+// (thickened ones for a synthetic bold, the missing-glyph box).
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-using FontBytes = std::string_view;  // a whole font file
+struct TtfFace {
+    std::string_view data;  // the whole font file
+    int index = 0;          // the face within a collection
+};
 
 struct GlyphBitmap {
     int width = 0, height = 0;
@@ -15,10 +19,16 @@ struct GlyphBitmap {
     std::vector<unsigned char> alpha;  // width * height coverage values
 };
 
-// True when the bytes hold a font stb_truetype can open.
-bool ttf_usable(FontBytes data);
-// Size of the em square of this font when it is set at a pixel height as
-// Dear ImGui sets it (ascent - descent = pixel height).
-float ttf_em_for_pixel_height(FontBytes data, float pixel_height);
-// The glyph as a coverage mask at the given em size; false when absent.
-bool ttf_rasterise(FontBytes data, char32_t code_point, float em_pixels, GlyphBitmap& out);
+// True when stb_truetype can open the face.
+bool ttf_usable(TtfFace face);
+// The glyph of a character; 0 (the missing-glyph box) when the face has none.
+int ttf_glyph(TtfFace face, char32_t code_point);
+// True when the glyph has no outline (a space, or a face with placeholders).
+bool ttf_glyph_empty(TtfFace face, int glyph);
+// Size of the em square when the face is set at a pixel height as Dear ImGui
+// sets it (ascent - descent = pixel height), and the other way round.
+float ttf_em_for_pixel_height(TtfFace face, float pixel_height);
+float ttf_pixel_height_for_em(TtfFace face, float em_pixels);
+// The glyph as a coverage mask at the given em size, widened by `embolden`
+// pixels (each pixel takes the darkest of those to its left).
+bool ttf_rasterise(TtfFace face, int glyph, float em_pixels, int embolden, GlyphBitmap& out);

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct DrawnLabel {
-    std::string text;      // as given, before any glyph substitution
+    std::string text;      // as given, before the invisible characters are dropped
     unsigned int colour;   // packed RGBA
     float size;            // configured size in points; 0 for the body style
     bool strong;

@@ -1,14 +1,29 @@
-// Where the system keeps the font files the window draws with.
+// Which font files hold which characters, as the system's font service
+// answers: fontconfig (fonts_posix.cpp), DirectWrite (fonts_win32.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct FontFiles {
-    std::string regular, bold;
-    std::vector<std::string> symbols;  // first one that opens is used
+// One face of a font file.
+struct FontFace {
+    std::string path;
+    int index = 0;          // the face within a collection file (.ttc)
+    bool embolden = false;  // bold was asked for and the face is not bold
 };
 
-// Regular and bold text faces and symbol fonts for pictographs: Segoe UI and
-// Segoe's emoji/symbol fonts on Windows, DejaVu Sans and Symbola elsewhere.
-FontFiles platform_font_files();
+struct FontFaces {
+    // faces[0] is the face of the system's user-interface family, even where
+    // it has none of the characters; empty when the system has no fonts.
+    std::vector<FontFace> faces;
+    // For each character asked, in order: indices into faces of the faces
+    // that have it, best first (the family's own face when it has it, then
+    // the system's fallback order); empty when no face has it.
+    std::vector<std::vector<int>> choices;
+};
+
+// The faces for drawing `chars` in the user-interface family, regular or
+// bold. Only scalable outline faces are offered. The first call may take a
+// while (the service reads its configuration and caches): call it off the
+// window's thread.
+FontFaces platform_font_faces(const std::u32string& chars, bool bold);

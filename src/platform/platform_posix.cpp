@@ -1,5 +1,4 @@
 #include "platform/platform.h"
-#include "platform/fonts.h"
 #include "platform/platform_parts.h"
 
 #include <cerrno>
@@ -180,12 +179,4 @@ bool platform_path_exists(const std::string& path)
         return false;
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-FontFiles platform_font_files()
-{
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-            {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
-             "/usr/share/fonts/truetype/Symbola.ttf", "/usr/share/fonts/truetype/symbola/Symbola.ttf"}};
 }

@@ -1,5 +1,4 @@
 #include "platform/platform.h"
-#include "platform/fonts.h"
 #include "platform/platform_parts.h"
 
 #include "platform/win32_text.h"
@@ -133,10 +132,4 @@ bool platform_path_exists(const std::string& path)
         return false;
     CloseHandle(h);
     return true;
-}
-
-FontFiles platform_font_files()
-{
-    return {"C:\\Windows\\Fonts\\segoeui.ttf", "C:\\Windows\\Fonts\\segoeuib.ttf",
-            {"C:\\Windows\\Fonts\\seguiemj.ttf", "C:\\Windows\\Fonts\\seguisym.ttf"}};
 }

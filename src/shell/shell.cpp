@@ -314,9 +314,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         return {false, last_error("the window system could not be initialised")};
 
     // The fonts take as long as the window and its OpenGL context take to
-    // appear: a second thread rasterises them meanwhile, for the main monitor's
-    // scale. It reads the request and its own atlas, nothing else, and
-    // is joined before Dear ImGui starts.
+    // appear: a second thread asks the system's font service for them and
+    // rasterises them meanwhile, for the main monitor's scale. It reads the
+    // request and its own atlas, nothing else, and is joined before Dear
+    // ImGui starts.
     FontSetPtr fonts;
     const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
     std::thread font_builder([&fonts, &font_request, expected_pixel_scale] {
@@ -344,7 +345,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
 
     font_builder.join();
     if (font_pixel_scale(*fonts) != scale * pixels_per_unit)
-        fonts = build_fonts(font_request, scale * pixels_per_unit);  // the window is on another monitor
+        rescale_fonts(*fonts, scale * pixels_per_unit);  // the window is on another monitor
     FrameUpdate update = start();
 
     IMGUI_CHECKVERSION();

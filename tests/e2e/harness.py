@@ -485,13 +485,14 @@ class LauncherRun:
     CONFIG_NAME = "config_zyl_run.json"
 
     def __init__(self, display, exe, runner=(), target=None, config=None, raw_config=None,
-                 cwd_config=None, args=()):
+                 cwd_config=None, args=(), env=None):
         self.display = display
         self.exe = exe
         self.runner = list(runner)
         self.target = target or PosixTarget()
         self.config, self.raw_config, self.cwd_config = config, raw_config, cwd_config
         self.args = list(args)
+        self.extra_env = dict(env or {})  # added to the display's environment
         self.proc = None
         self.result = None
         self.root = _mkdtemp("run-")
@@ -522,7 +523,7 @@ class LauncherRun:
         else:
             command = self.runner + [exe_copy]
         self.proc = _spawn(command + self.args, cwd=self.cwd,
-                           env=self.display.env(), stdin=subprocess.DEVNULL,
+                           env=dict(self.display.env(), **self.extra_env), stdin=subprocess.DEVNULL,
                            stdout=self._out, stderr=self._err)
         return self
 

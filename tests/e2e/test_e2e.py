@@ -100,6 +100,28 @@ class E2E(unittest.TestCase):
         self.assertIsNotNone(result.status, "the launcher did not end: %r" % result)
         return result
 
+    def bands(self, win, colours, join=0):
+        """The horizontal bands of the window's pixels holding any of `colours`
+        (row text), top to bottom, as (first y, last y) inside the window; and
+        the window's height. Bands at most `join` pixels apart are one (a
+        letter and its accents)."""
+        x, y, w, h = self.display.geometry(win)
+        img = self.display.screenshot(x, y, w, h)
+        inked = []
+        for yy in range(h):
+            inked.append(any(close_to(img.at(x + xx, y + yy), rgb, 8)
+                             for xx in range(0, w, 1) for rgb in colours))
+        out, start = [], None
+        for yy, ink in enumerate(inked + [False]):
+            if ink and start is None:
+                start = yy
+            elif not ink and start is not None:
+                if out and start - out[-1][1] <= join + 1:
+                    start = out.pop()[0]
+                out.append((start, yy - 1))
+                start = None
+        return out, h
+
 
 class Exit(E2E):
     """Escape on the menu closes the window; the program ends with status 0."""
@@ -415,25 +437,6 @@ class Window(E2E):
 class LongLists(E2E):
     """Rows are never cut, and the highlighted row is always on screen."""
 
-    def bands(self, win, colours):
-        """The horizontal bands of the window's pixels holding any of `colours`
-        (row text), top to bottom, as (first y, last y) inside the window; and
-        the window's height."""
-        x, y, w, h = self.display.geometry(win)
-        img = self.display.screenshot(x, y, w, h)
-        inked = []
-        for yy in range(h):
-            inked.append(any(close_to(img.at(x + xx, y + yy), rgb, 8)
-                             for xx in range(0, w, 1) for rgb in colours))
-        out, start = [], None
-        for yy, ink in enumerate(inked + [False]):
-            if ink and start is None:
-                start = yy
-            elif not ink and start is not None:
-                out.append((start, yy - 1))
-                start = None
-        return out, h
-
     def test_compact_sizes_keep_every_row_whole(self):
         for sizes in ({"padding": 4, "spacing": 4, "item_font_size": 16},
                       {"padding": 6, "spacing": 2, "item_font_size": 14}):
@@ -487,6 +490,74 @@ class LongLists(E2E):
         self.display.x("xdotool", "key", "--delay", "30", *"016234", "Return", timeout=30)
         result = self.finish(run, timeout=30)
         self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 016234\n"), result)
+
+
+class Scripts(E2E):
+    """Names in many scripts (tests/data/multi-script): each row shows ink and
+    no character is without a font; typed pictographs and ideographs find
+    their entries."""
+
+    def multi_script_config(self, run):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "multi-script",
+                            "config_zyl_run.json")
+        with open(path, encoding="utf-8") as f:
+            names = json.load(f)["run_items"]
+        cmd = OPTIONS.target.marker_cmd(run.path("started"))
+        for entry in names["tools"]:
+            entry["cmd"] = cmd
+        for entry in names["workspaces"]:
+            entry["cmds"] = [cmd]
+        return make_config(names["tools"], names["games"], names["workspaces"], sizes={"spacing": 20}), names
+
+    def row_bands(self, win, want, timeout=5.0):
+        """Bands of row-coloured ink, once there are `want` of them."""
+        colours = (ROW_COLOURS["available"], ROW_COLOURS["selected"])
+        found = harness._watch(lambda: self.bands(win, colours, join=3), lambda f: len(f[0]) == want, timeout)
+        self.assertEqual(len(found[0]), want, "rows of ink (first y, last y): %r" % (found[0],))
+        return found[0]
+
+    def test_every_name_is_drawn(self):
+        run = self.new_run()
+        run.config, names = self.multi_script_config(run)
+        run.start()
+        win, _ = self.open_drawn(run)
+        self.display.key("Return")  # All: every entry
+        count = sum(len(names[k]) for k in ("tools", "games", "workspaces"))
+        self.row_bands(win, count)
+        self.display.key("Escape", "Escape")
+        result = self.finish(run)
+        self.assertEqual(result.status, 0, result)
+        self.assertNotIn("No font has", result.stderr, result)
+
+    def test_typed_pictograph_and_ideographs_find_their_entries(self):
+        for typed, rows, launched in (("\U0001F3AE", 2, "Launching Tool: \U0001F3AE Arena\n"),
+                                      ("\u65E5\u672C", 2, "Launching Tool: \u65E5\u672C\u306E\u30B2\u30FC\u30E0\n")):
+            with self.subTest(typed=typed):
+                run = self.new_run()
+                run.config, _ = self.multi_script_config(run)
+                run.start()
+                win, _ = self.open_drawn(run)
+                self.display.type(typed)  # on the menu: opens All, searching for it
+                self.row_bands(win, rows)
+                self.display.key("Return")
+                result = self.finish(run)
+                self.assertEqual((result.status, result.stdout), (0, launched), result)
+                self.wait_gone()
+
+    def test_without_any_font_the_built_in_one_draws(self):
+        if OPTIONS.target.name != "posix":
+            self.skipTest("fontconfig's configuration is emptied on Linux only")
+        conf = os.path.join(harness._mkdtemp("fonts-"), "empty.conf")
+        with open(conf, "w") as f:
+            f.write('<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+        run = self.new_run(config=make_config(tools=[{"name": "Tool", "validate_path": "/", "cmd": "true"}]),
+                           env={"FONTCONFIG_FILE": conf})
+        run.start()
+        self.open_drawn(run)
+        self.display.key("Escape")
+        result = self.finish(run)
+        self.assertEqual(result.status, 0, result)
+        self.assertIn("No usable font found, using the built-in font\n", result.stderr, result)
 
 
 class OddSizes(E2E):

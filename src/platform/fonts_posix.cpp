@@ -1,0 +1,85 @@
+#include "platform/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <numeric>
+#include <set>
+#include <utility>
+
+namespace {
+
+// Later choices are only tried when an earlier face cannot be drawn.
+constexpr size_t max_choices = 3;
+
+}  // namespace
+
+// fontconfig's order for the family: FcFontSort puts the faces of the family
+// (sans-serif, as the system configures it) first, then every other face by
+// its closeness to the request. Each character goes to the first faces of
+// that order whose character set has it.
+FontFaces platform_font_faces(const std::u32string& chars, bool bold)
+{
+    FontFaces out;
+    out.choices.resize(chars.size());
+    FcConfig* config = FcConfigGetCurrent();  // the first call reads the configuration and caches
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (!config || !pattern)
+        return out;
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+
+    std::vector<size_t> waiting(chars.size());  // characters with fewer than max_choices faces
+    std::iota(waiting.begin(), waiting.end(), size_t{0});
+    std::set<std::pair<std::string, int>> seen;
+    for (int f = 0; sorted && f < sorted->nfont && (out.faces.empty() || !waiting.empty()); ++f) {
+        FcPattern* font = sorted->fonts[f];
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        // Bitmap faces (colour emoji among them) cannot be rasterised at any size.
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline
+            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
+            || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        index &= 0xFFFF;  // the upper bits name a variable font's instance; its default outlines are used
+        if (!seen.emplace(reinterpret_cast<const char*>(file), index).second)
+            continue;
+
+        int face = -1;  // added once it has a character, the family's own face always
+        auto add_face = [&] {
+            if (face >= 0)
+                return face;
+            FontFace entry{reinterpret_cast<const char*>(file), index, false};
+            if (bold) {
+                // The system's own rules say when a face is thickened (90-synthetic.conf).
+                if (FcPattern* prepared = FcFontRenderPrepare(config, pattern, font)) {
+                    FcBool embolden = FcFalse;
+                    FcPatternGetBool(prepared, FC_EMBOLDEN, 0, &embolden);
+                    entry.embolden = embolden;
+                    FcPatternDestroy(prepared);
+                }
+            }
+            out.faces.push_back(std::move(entry));
+            return face = static_cast<int>(out.faces.size()) - 1;
+        };
+        if (out.faces.empty())
+            add_face();
+        size_t kept = 0;
+        for (size_t i : waiting) {
+            if (FcCharSetHasChar(charset, chars[i]))
+                out.choices[i].push_back(add_face());
+            if (out.choices[i].size() < max_choices)
+                waiting[kept++] = i;
+        }
+        waiting.resize(kept);
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return out;
+}
