@@ -29,9 +29,19 @@ build="${ZYL_WIN_GUI_BUILD:-build/windows-gui}"
 displays=90-95   # X displays of this step; the Linux end-to-end tests use 80-89
 wine_root="$(mktemp -d)"
 export WINEPREFIX="$wine_root/prefix"
+# Wine adds the host's fonts (through fontconfig) to every prefix; an empty
+# fontconfig configuration keeps them out, so the prefix has only the fonts
+# registered in it below, as a Windows machine has only its installed ones.
+export FONTCONFIG_FILE="$wine_root/no-fonts.conf"
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$FONTCONFIG_FILE"
 . cmake/wine-env.sh
 trap 'wine_session_stop; rm -rf "$wine_root"' EXIT
 require_tools test-windows-gui x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool xprop xwininfo import python3
+# The test fonts: names in Latin, Greek, Cyrillic (DejaVu), CJK and Hangul
+# (WenQuanYi), Thai and Devanagari (FreeFont), pictographs (Symbola).
+font_packages=(fonts-dejavu-core fonts-wqy-microhei fonts-freefont-ttf fonts-symbola)
+mapfile -t font_files < <(dpkg -L "${font_packages[@]}" | grep -E '\.(ttf|ttc|otf)$')
+[ ${#font_files[@]} -ge ${#font_packages[@]} ] || { echo "test-windows-gui: fonts missing (${font_packages[*]})" >&2; exit 1; }
 
 # The prefix, with Wine's virtual desktop as the default desktop: its windows
 # get the keyboard focus without a click and close at once (a bare Xvfb has
@@ -41,16 +51,27 @@ start=$SECONDS
 wine_prefix_create
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$wine_log" 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >>"$wine_log" 2>&1
+# Installed as Windows installs fonts: the files in the Fonts folder, each
+# named in the registry's Fonts key (where DirectWrite's system collection
+# finds them).
+{
+  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\n'
+  for f in "${font_files[@]}"; do
+    cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"
+    printf '"%s (TrueType)"="%s"\n' "$(basename "$f")" "$(basename "$f")"
+  done
+} >"$wine_root/fonts.reg"
+(cd "$wine_root" && wine regedit /S fonts.reg >>"$wine_log" 2>&1)
 wineserver -w
-echo "  prefix ready in $((SECONDS - start)) s"
+echo "  prefix ready in $((SECONDS - start)) s (${#font_files[@]} fonts)"
 
 # Headless session first: the build runs the test programs to list their tests.
 wine_session_start
 start=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${source_args[@]}" >/dev/null
-gui_tests=(tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
-cmake --build "$build" --target zyl_run zyl_run_check zyl_screens_test zyl_app_test
+gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
+cmake --build "$build" --target zyl_run zyl_run_check zyl_look_test zyl_screens_test zyl_app_test
 # The scenarios' argument recorder (a tool and the Steam client in disguise).
 recorder="$build/e2e/arg_recorder_win.exe"
 mkdir -p "$build/e2e"
@@ -59,7 +80,7 @@ x86_64-w64-mingw32-gcc-posix -municode -static -O2 -Wall -Wextra -Werror \
 echo "  built in $((SECONDS - start)) s"
 
 status=0
-echo "== screens and frame cycle (Dear ImGui built from source), under Wine"
+echo "== fonts (DirectWrite), screens and frame cycle, under Wine"
 for t in "${gui_tests[@]}"; do
   out="$wine_root/$(basename "$t").out"
   if cmake/wine-run.sh "$build/$t" >"$out" 2>&1; then
@@ -81,15 +102,15 @@ start=$SECONDS
 # Each display the harness starts gets a Wine session of its own, booted for
 # that display. Title, focus, decorations and always-on-top are checked on
 # Linux only: in Wine's virtual desktop no window manager reports them (nor
-# does Wine composite, so the transparent surface shows opaque). The row
-# colours too: Wine has no Segoe UI, and the built-in font leaves too few
-# pixels in a row's colour for that test's count. HighDpi: the window's size
-# at 144 dpi.
+# does Wine composite, so the transparent surface shows opaque). HighDpi: the
+# window's size at 144 dpi. Scripts: names in many scripts drawn, a pictograph
+# and ideographs typed (its built-in font case empties fontconfig, Linux only).
 session="$(printf %q "$PWD/cmake/wine-session.sh")"
 ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$recorder")" python3 tests/e2e/test_e2e.py \
   --exe "$build/src/main/zyl_run.exe" --runner wine --target windows --wm none \
   --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
-  Exit Launch ConfigErrors Window.test_size_and_position Window.test_panel_pixels OddSizes HighDpi \
+  Exit Launch ConfigErrors Window.test_size_and_position Window.test_panel_pixels Window.test_row_colours \
+  Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries OddSizes HighDpi \
   || status=1
 echo "  end-to-end: $((SECONDS - start)) s"
 

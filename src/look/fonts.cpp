@@ -285,7 +285,8 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vec
     for (const FaceUse& use : style) {
         for (char32_t c : use.chars) {
             GlyphBitmap bitmap;
-            if (use.embolden && !is_white_space(c) && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, strength, bitmap))
+            if (use.embolden && !is_white_space(c)
+                && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, strength, bitmap))
                 add_own_glyph(atlas, font, c, std::move(bitmap), own);
         }
     }
@@ -311,8 +312,8 @@ void copy_own_glyphs(ImFontAtlas& atlas, const std::vector<OwnGlyph>& own)
                 pixels[(rect->Y + y) * width + rect->X + x] =
                     glyph.bitmap.alpha[static_cast<size_t>(y * glyph.bitmap.width + x)];
         // The offset was given from the baseline; the atlas measures from the line's top.
-        ImFontGlyph* placed = const_cast<ImFontGlyph*>(glyph.font->FindGlyphNoFallback(static_cast<ImWchar>(glyph.code_point)));
-        if (placed) {
+        const ImWchar code_point = static_cast<ImWchar>(glyph.code_point);
+        if (auto* placed = const_cast<ImFontGlyph*>(glyph.font->FindGlyphNoFallback(code_point))) {
             const float ascent = std::floor(glyph.font->Ascent + 0.5f);
             placed->Y0 += ascent;
             placed->Y1 += ascent;

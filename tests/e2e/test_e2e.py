@@ -507,7 +507,7 @@ class Scripts(E2E):
             entry["cmd"] = cmd
         for entry in names["workspaces"]:
             entry["cmds"] = [cmd]
-        return make_config(names["tools"], names["games"], names["workspaces"], sizes={"spacing": 20}), names
+        return make_config(names["tools"], names["games"], names["workspaces"]), names
 
     def row_bands(self, win, want, timeout=5.0):
         """Bands of row-coloured ink, once there are `want` of them."""
