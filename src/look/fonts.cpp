@@ -20,6 +20,7 @@ constexpr float body_points = 13.0f;  // Dear ImGui's default text size
 constexpr float min_raster = 6.0f, max_raster = 96.0f;
 constexpr float min_display = 1.0f, max_display = 2048.0f;
 constexpr char32_t replacement = 0xFFFD;
+constexpr size_t max_characters = 8192;
 
 struct StrongFont {
     float pixels;
@@ -136,28 +137,50 @@ std::string lower_of(char32_t cp)
     return utf8_lower(text);
 }
 
-// The characters of the texts, and what the user may type into the search
-// field to find them: their case variants within their 128-character block,
-// where nearly every script keeps its capitals beside its small letters.
-void collect_code_points(const FontRequest& request, std::set<char32_t>& used, std::set<char32_t>& variants)
+// What the fonts hold: ASCII and U+FFFD (what malformed text shows) in every
+// style; the texts' characters in the order they first appear, the screens'
+// own first; for the body style also Latin-1 and what the user may type into
+// the search field to find a text: the case variants of its characters within
+// their 128-character block, where nearly every script keeps its capitals
+// beside its small letters. Dear ImGui holds fewer than 65535 glyphs a font and
+// each costs texture, so beyond max_characters the rest are drawn as boxes.
+struct Wanted {
+    std::set<char32_t> strong, body;  // body holds strong
+    std::set<char32_t> used;          // every character of the texts
+};
+
+Wanted wanted_code_points(const FontRequest& request)
 {
+    Wanted out;
+    auto add = [&out](char32_t c, bool strong) {
+        if (!out.body.count(c) && out.body.size() >= max_characters)
+            return;
+        out.body.insert(c);
+        if (strong)
+            out.strong.insert(c);
+    };
+    for (char32_t c = 0x20; c <= 0x7E; ++c)
+        add(c, true);
+    add(replacement, true);
+    for (char32_t c = 0xA0; c <= 0xFF; ++c)
+        add(c, false);
+    std::map<char32_t, std::vector<std::string>> blocks;  // each block's characters lower-cased
     for (std::string_view text : request.texts)
         for (size_t i = 0; i < text.size();) {
-            const char32_t cp = next_code_point(text, i);
-            if (drawable(cp))
-                used.insert(cp);
-        }
-    std::map<char32_t, std::vector<std::string>> blocks;  // each block's characters lower-cased
-    for (char32_t c : used) {
-        const char32_t block = c & ~char32_t{0x7F};
-        auto [lowered, fresh] = blocks.try_emplace(block);
-        if (fresh)
+            const char32_t c = next_code_point(text, i);
+            if (!drawable(c) || !out.used.insert(c).second)
+                continue;
+            add(c, true);
+            const char32_t block = c & ~char32_t{0x7F};
+            auto [lowered, fresh] = blocks.try_emplace(block);
+            if (fresh)
+                for (char32_t b = block; b <= (block | 0x7F); ++b)
+                    lowered->second.push_back(drawable(b) ? lower_of(b) : std::string());
             for (char32_t b = block; b <= (block | 0x7F); ++b)
-                lowered->second.push_back(drawable(b) ? lower_of(b) : std::string());
-        for (char32_t b = block; b <= (block | 0x7F); ++b)
-            if (drawable(b) && lowered->second[b - block] == lowered->second[c - block])
-                variants.insert(b);
-    }
+                if (drawable(b) && lowered->second[b - block] == lowered->second[c - block])
+                    add(b, false);
+        }
+    return out;
 }
 
 // Mapped, not read: only the tables and glyphs used are ever read (a CJK or
@@ -414,28 +437,23 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
     set->atlas = set->own_atlas.get();
     set->strong_sizes = request.strong_sizes;
 
-    // The strong labels show the texts; the body style also what is typed.
-    std::set<char32_t> used, variants;
-    collect_code_points(request, used, variants);
-    std::set<char32_t> strong(used);
-    for (char32_t c = 0x20; c <= 0x7E; ++c)
-        strong.insert(c);
-    strong.insert(replacement);  // what malformed text shows
-    std::set<char32_t> body(strong);
-    body.insert(variants.begin(), variants.end());
-    for (char32_t c = 0xA0; c <= 0xFF; ++c)
-        body.insert(c);
-
+    const Wanted wanted = wanted_code_points(request);
     std::set<char32_t> missing;
-    plan_style(*set, std::vector<char32_t>(strong.begin(), strong.end()), true, set->bold, missing);
-    plan_style(*set, std::vector<char32_t>(body.begin(), body.end()), false, set->regular, missing);
+    plan_style(*set, std::vector<char32_t>(wanted.strong.begin(), wanted.strong.end()), true, set->bold, missing);
+    plan_style(*set, std::vector<char32_t>(wanted.body.begin(), wanted.body.end()), false, set->regular, missing);
     if (set->regular.empty() || set->bold.empty())
         std::fprintf(stderr, "No usable font found, using the built-in font\n");
     std::set<char32_t> named;
-    for (char32_t c : missing)
-        if (used.count(c))
+    size_t beyond = 0;
+    for (char32_t c : wanted.used) {
+        if (missing.count(c))
             named.insert(c);
+        beyond += wanted.strong.count(c) ? 0 : 1;
+    }
     report_missing(named);
+    if (beyond > 0)
+        std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
+                     std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());
 
     fill_atlas(*set, pixel_scale);
     return set;

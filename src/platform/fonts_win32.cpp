@@ -159,9 +159,10 @@ bool has_character(IDWriteFont* font, char32_t c)
 
 // DirectWrite's system fallback (MapCharacters) with the family of the
 // message font as base. Where it offers no face that has a character, every
-// family of the system collection is asked in turn: Wine's fallback knows
-// only a few Windows families and maps everything else to none, and its
-// system collection holds the fonts of the registry's Fonts key.
+// family of the system collection is asked in turn. Under Wine that second
+// path is what runs: its MapCharacters offers no face for the characters of
+// other scripts (its table names Windows families a prefix lacks), and its
+// system collection is the fonts named in the registry's Fonts key.
 FontFaces platform_font_faces(const std::u32string& chars, bool bold)
 {
     FontFaces out;

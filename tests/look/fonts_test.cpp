@@ -175,6 +175,22 @@ TEST(Fonts, CharactersNoFontHasAreBoxesNamedOnce)
     }
 }
 
+TEST(Fonts, BeyondEightThousandCharactersTheRestAreBoxes)
+{
+    std::string name;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 8300; ++c)
+        utf8_append(name, c);
+    testing::internal::CaptureStderr();
+    FontRun run(named({name}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("More than 8192 different characters: ", 0), 0u) << said;
+    const ImFont* strong = label_font(18, true).font;
+    // The screens' own characters come first, then the name's in order.
+    for (char32_t c : {U'\U0001F4CB', U'Z', U'\u4E00', U'\u4E01'})
+        EXPECT_NE(strong->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << hex(c);
+    EXPECT_EQ(strong->FindGlyph(0x4E00 + 8299), strong->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)));
+}
+
 TEST(Fonts, LabelsAreDrawnAtTheirConfiguredSizeByScaling)
 {
     FontRun run(named({"x"}, {400, 100, 300, 18, 8, 8}));
