@@ -418,7 +418,7 @@ class PosixTarget:
 
 
 class WineTarget(PosixTarget):
-    """The Windows build under Wine: commands go to cmd /C, paths are Z:\\...
+    """The Windows build under Wine: commands go to cmd /S /C, paths are Z:\\...
     Output is compared as it is: the launcher writes LF alone on Windows too,
     so a CR is a fault."""
     name = "windows"
@@ -428,9 +428,8 @@ class WineTarget(PosixTarget):
         return path if path.startswith("Z:") else "Z:" + path.replace("/", "\\")
 
     def marker_cmd(self, path):
-        # No quotes: cmd /C gets the command as one argument, its quotes written
-        # as \" (the launcher's quoting), which cmd does not undo.
-        return "type nul > %s" % self.host_path(path)
+        # Quoted: cmd /S /C runs the command as written, its quotes included.
+        return 'type nul > "%s"' % self.host_path(path)
 
     def recorder(self, directory, out_file, name="rec.exe"):
         """A copy of the Windows recorder (ZYL_E2E_WIN_RECORDER, built from
