@@ -3,7 +3,7 @@
 # mingw-w64 and run under Wine: the headless screen and frame-cycle tests,
 # the configuration corpus through zyl_run_check.exe, the end-to-end scenarios
 # of tests/e2e inside Xvfb (the window as Win32 itself reports it, its size at
-# 144 dpi among them) and the type-ahead scenarios.
+# 144 dpi among them), and the release zip unpacked into a fresh Wine prefix.
 #
 # The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources: by default
 # Debian's source packages (scripts/gui-sources.sh); see
@@ -94,6 +94,16 @@ ZYL_E2E_DISPLAYS="$displays" python3 tests/e2e/test_typeahead.py \
   --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
   || status=1
 echo "  type-ahead: $((SECONDS - start)) s"
+
+echo "== the release zip, unpacked into a fresh Wine prefix"
+start=$SECONDS
+if zip="$(bash scripts/package-windows.sh "$build")"; then
+  echo "  $zip"
+  ZYL_E2E_DISPLAYS="$displays" python3 tests/e2e/test_package.py --zip "$zip" || status=1
+else
+  status=1
+fi
+echo "  package: $((SECONDS - start)) s"
 
 if [ $status -eq 0 ]; then
   echo "test-windows-gui: passed"
