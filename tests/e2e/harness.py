@@ -702,7 +702,6 @@ def main(argv):
     """harness.py run [--wm openbox|none] [--xvfb-arg ARG]... -- COMMAND...:
     runs COMMAND on a display of its own (the same picker the tests use), with
     DISPLAY set, and ends the display afterwards; exits with COMMAND's status."""
-    import argparse
     if "--" not in argv:
         argv = argv + ["--"]
     split = argv.index("--")
