@@ -38,6 +38,16 @@ wine_prefix_create() {
   fi
 }
 
+# Makes Wine's virtual desktop (1280x800) the prefix's default desktop, the
+# prefix created first if needed: its windows get the keyboard focus without
+# a click and close at once (a bare Xvfb has no window manager to do either).
+wine_prefix_virtual_desktop() {
+  wine_prefix_create
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$wine_log" 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >>"$wine_log" 2>&1
+  wineserver -w
+}
+
 # wine_session_start [X_DISPLAY]: ends any session of the prefix, creates the
 # prefix if needed, then runs a persistent wineserver with Wine's service
 # processes already up, headless or for the X display given (a desktop

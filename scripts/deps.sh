@@ -13,7 +13,7 @@ test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev
   python3 python3-jsonschema
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
   xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri)
 
 case "${1:-}" in

@@ -2,27 +2,26 @@
 # The whole launcher as a Windows program (window included), cross-built with
 # mingw-w64 and run under Wine: the headless screen and frame-cycle tests,
 # the configuration corpus through zyl_run_check.exe, the end-to-end scenarios
-# of tests/e2e inside Xvfb (the window's size at 144 dpi among them).
+# of tests/e2e inside Xvfb (the window as Win32 itself reports it, its size at
+# 144 dpi among them), and the release zip unpacked into a fresh Wine prefix.
 #
-# The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources. By default they
-# come from Debian's source packages (scripts/gui-sources.sh, kept in
-# build/gui-sources); other copies may be named with
-#   ZYL_WIN_SOURCES=DIR   (holding imgui-1.86/ and glfw-3.3.8/), or
-#   FETCHCONTENT_SOURCE_DIR_IMGUI=... FETCHCONTENT_SOURCE_DIR_GLFW=...
-# and ZYL_WIN_FETCH=1 lets CMake download the pinned archives instead.
+# The window needs the Dear ImGui 1.86 and GLFW 3.3.8 sources: by default
+# Debian's source packages (scripts/gui-sources.sh); see
+# scripts/gui-source-args.sh for the other ways. Only where none can be had
+# (no network to Debian's archive, no apt) is the step skipped, and it says
+# so; with ZYL_WIN_GUI_REQUIRED=1 (CI) that is a failure instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source_args=()
-if [ "${ZYL_WIN_FETCH:-0}" != 1 ]; then
-  [ -n "${ZYL_WIN_SOURCES:-}${FETCHCONTENT_SOURCE_DIR_IMGUI:-}" ] || ZYL_WIN_SOURCES="$(bash scripts/gui-sources.sh)"
-  imgui_src="${FETCHCONTENT_SOURCE_DIR_IMGUI:-${ZYL_WIN_SOURCES:-}/imgui-1.86}"
-  glfw_src="${FETCHCONTENT_SOURCE_DIR_GLFW:-${ZYL_WIN_SOURCES:-}/glfw-3.3.8}"
-  for f in "$imgui_src/imgui.h" "$glfw_src/CMakeLists.txt"; do
-    [ -f "$f" ] || { echo "test-windows-gui: $f is missing" >&2; exit 1; }
-  done
-  source_args=(-DFETCHCONTENT_SOURCE_DIR_IMGUI="$(realpath "$imgui_src")"
-               -DFETCHCONTENT_SOURCE_DIR_GLFW="$(realpath "$glfw_src")")
+. scripts/gui-source-args.sh
+if ! gui_source_args; then
+  if [ "${ZYL_WIN_GUI_REQUIRED:-0}" = 1 ]; then
+    echo "test-windows-gui: FAILED: no Dear ImGui / GLFW sources (see above)" >&2
+    exit 1
+  fi
+  echo "test-windows-gui: SKIPPED: no Dear ImGui 1.86 / GLFW 3.3.8 sources: neither Debian's archive" \
+       "nor ZYL_WIN_SOURCES=DIR (imgui-1.86/, glfw-3.3.8/) nor ZYL_WIN_FETCH=1 (download) gave them"
+  exit 0
 fi
 
 build="${ZYL_WIN_GUI_BUILD:-build/windows-gui}"
@@ -43,14 +42,10 @@ font_packages=(fonts-dejavu-core fonts-wqy-microhei fonts-freefont-ttf fonts-sym
 mapfile -t font_files < <(dpkg -L "${font_packages[@]}" | grep -E '\.(ttf|ttc|otf)$')
 [ ${#font_files[@]} -ge ${#font_packages[@]} ] || { echo "test-windows-gui: fonts missing (${font_packages[*]})" >&2; exit 1; }
 
-# The prefix, with Wine's virtual desktop as the default desktop: its windows
-# get the keyboard focus without a click and close at once (a bare Xvfb has
-# no window manager to do either).
+# The prefix, with Wine's virtual desktop as the default desktop.
 echo "Creating a Wine prefix in $WINEPREFIX"
 start=$SECONDS
-wine_prefix_create
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$wine_log" 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >>"$wine_log" 2>&1
+wine_prefix_virtual_desktop
 # Installed as Windows installs fonts: the files in the Fonts folder, each
 # named in the registry's Fonts key (where DirectWrite's system collection
 # finds them).
@@ -69,14 +64,12 @@ echo "  prefix ready in $((SECONDS - start)) s (${#font_files[@]} fonts)"
 wine_session_start
 start=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${source_args[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" >/dev/null
 gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
-cmake --build "$build" --target zyl_run zyl_run_check zyl_look_test zyl_screens_test zyl_app_test
-# The scenarios' argument recorder (a tool and the Steam client in disguise).
-recorder="$build/e2e/arg_recorder_win.exe"
-mkdir -p "$build/e2e"
-x86_64-w64-mingw32-gcc-posix -municode -static -O2 -Wall -Wextra -Werror \
-  tests/e2e/arg_recorder_win.c -o "$recorder"
+# With the scenarios' stand-ins: the argument recorder (a tool and the Steam
+# client in disguise) and the probe that asks Win32 about the window.
+cmake --build "$build" --target zyl_run zyl_run_check zyl_look_test zyl_screens_test zyl_app_test \
+  arg_recorder_win window_probe_win
 echo "  built in $((SECONDS - start)) s"
 
 status=0
@@ -100,19 +93,42 @@ wine_session_stop   # each test display gets a session of its own
 echo "== end-to-end scenarios, zyl_run.exe under Wine"
 start=$SECONDS
 # Each display the harness starts gets a Wine session of its own, booted for
-# that display. Title, focus, decorations and always-on-top are checked on
-# Linux only: in Wine's virtual desktop no window manager reports them (nor
-# does Wine composite, so the transparent surface shows opaque). HighDpi: the
-# window's size at 144 dpi. Scripts: names in many scripts drawn, a pictograph
-# and ideographs typed (its built-in font case empties fontconfig, Linux only).
+# that display. Title, focus, decorations, always-on-top and the row colours
+# are asked of Win32 by the probe: in Wine's virtual desktop no window manager
+# keeps X properties for them. HighDpi: the window's size at 144 dpi. Scripts:
+# names in many scripts drawn, a pictograph and ideographs typed (its
+# built-in font case empties fontconfig, Linux only).
 session="$(printf %q "$PWD/cmake/wine-session.sh")"
-ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$recorder")" python3 tests/e2e/test_e2e.py \
+ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$build/tests/e2e/arg_recorder_win.exe")" \
+  ZYL_E2E_WIN_PROBE="$(realpath "$build/tests/e2e/window_probe_win.exe")" python3 tests/e2e/test_e2e.py \
   --exe "$build/src/main/zyl_run.exe" --runner wine --target windows --wm none \
   --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
-  Exit Launch ConfigErrors Window.test_size_and_position Window.test_panel_pixels Window.test_row_colours \
-  Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries OddSizes HighDpi \
+  Exit Launch ConfigErrors Window OddSizes HighDpi \
+  Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries \
   || status=1
 echo "  end-to-end: $((SECONDS - start)) s"
+
+echo "== type-ahead, zyl_run.exe under Wine"
+start=$SECONDS
+# Keys typed before the window: Wine runs a new process's own code only about
+# half a second after its start, and keys typed before that go to Wine's
+# desktop. So the keys are typed once Wine reports the launcher's keyboard
+# hook (WINEDEBUG=+hook), about half a second before its window appears.
+ZYL_E2E_DISPLAYS="$displays" python3 tests/e2e/test_typeahead.py \
+  --exe "$build/src/main/zyl_run.exe" --runner "env WINEDEBUG=+hook wine" --target windows --wm none \
+  --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
+  || status=1
+echo "  type-ahead: $((SECONDS - start)) s"
+
+echo "== the release zip, unpacked into a fresh Wine prefix"
+start=$SECONDS
+if zip="$(bash scripts/package-windows.sh "$build")"; then
+  echo "  $zip"
+  ZYL_E2E_DISPLAYS="$displays" python3 tests/e2e/test_package.py --zip "$zip" || status=1
+else
+  status=1
+fi
+echo "  package: $((SECONDS - start)) s"
 
 if [ $status -eq 0 ]; then
   echo "test-windows-gui: passed"

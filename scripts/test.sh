@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build with its unit and
 # end-to-end tests, the fuzzer, the Windows build of the core under Wine, and
-# the whole Windows program under Wine.
+# the whole Windows program under Wine (its sources from Debian's archive;
+# skipped, saying so, only where they cannot be had).
 # Every step runs with bash, so a lost run bit does not matter; a missing step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."

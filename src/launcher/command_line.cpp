@@ -28,15 +28,14 @@ bool ends_with_exe(std::string_view text)
     return text.size() >= 4 && find_exe(text, text.size() - 4) != std::string_view::npos;
 }
 
-bool names_program_file(std::string_view command)
+// Position of the first ".exe" that ends a word (a blank or the end follows).
+size_t find_program_end(std::string_view command)
 {
-    if (ends_with_exe(command))
-        return true;
     for (size_t at = find_exe(command); at != std::string_view::npos; at = find_exe(command, at + 1)) {
-        if (at + 4 < command.size() && command[at + 4] == ' ')
-            return true;
+        if (at + 4 == command.size() || command[at + 4] == ' ')
+            return at;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -98,17 +97,16 @@ std::vector<std::string> split_arguments(std::string_view text)
     return args;
 }
 
-CommandSplit split_command(std::string_view command, const CommandInterpreter& interpreter)
+CommandSplit split_command(std::string_view command)
 {
     std::string text = replace_space_placeholder(trim_white_space(command));
     CommandSplit split;
-    if (!names_program_file(text)) {
+    const size_t at = find_program_end(text);
+    if (at == std::string::npos) {
         split.via_interpreter = true;
-        split.program = interpreter.program;
-        split.args = {interpreter.flag, std::move(text)};
+        split.command = std::move(text);
         return split;
     }
-    size_t at = find_exe(text);
     split.program = text.substr(0, at) + ".exe";
     split.args = split_arguments(trim_white_space(std::string_view(text).substr(at + 4)));
     return split;

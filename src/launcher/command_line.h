@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process.h"
-
 // Leading and trailing Unicode white space removed. Bytes that are not valid
 // UTF-8 count as text, never as white space.
 std::string trim_white_space(std::string_view text);
@@ -23,13 +21,16 @@ std::string replace_space_placeholder(std::string_view text);
 std::vector<std::string> split_arguments(std::string_view text);
 
 // What run_command starts for one command line: a program file with its
-// arguments, or the command interpreter with its flag and the whole command.
+// arguments, or the command interpreter with the whole command. The program
+// file is named when a ".exe" (any case) ends a word, followed by a blank or
+// the end; the first such ".exe" ends the program's text.
 struct CommandSplit {
     bool via_interpreter = false;
-    std::string program;
-    std::vector<std::string> args;
+    std::string program;            // the program file's text, ".exe" in lower case
+    std::vector<std::string> args;  // its arguments
+    std::string command;            // via the interpreter: the whole command
 };
-CommandSplit split_command(std::string_view command, const CommandInterpreter& interpreter);
+CommandSplit split_command(std::string_view command);
 
 // Where and how a program text is looked for. The directories and the test
 // come from the running system (platform layer) or, in tests, from a table.

@@ -28,28 +28,39 @@ void report_failure(const std::string& program, const OsError& error)
                error.text + " (os error " + std::to_string(error.code) + ")");
 }
 
+// Looks the program text up and calls start(file, error) with what was
+// found; false, after one line on standard error, when either fails.
+template <class Start>
+bool find_and_start(const std::string& program, Start start)
+{
+    ProgramLookup lookup{platform_program_dirs(), platform_windows_program_rules(), platform_program_candidate};
+    std::optional<std::string> file = find_program(program, lookup);
+    OsError error = platform_not_found_error();
+    if (file && start(*file, error))
+        return true;
+    report_failure(program, error);
+    return false;
+}
+
 } // namespace
 
 bool start_process(const std::string& program, const std::vector<std::string>& args, bool without_console)
 {
-    ProgramLookup lookup{platform_program_dirs(), platform_windows_program_rules(), platform_program_candidate};
-    std::optional<std::string> file = find_program(program, lookup);
-    if (!file) {
-        report_failure(program, platform_not_found_error());
-        return false;
-    }
-    OsError error;
-    if (!platform_start_process(*file, program, args, without_console, error)) {
-        report_failure(program, error);
-        return false;
-    }
-    return true;
+    return find_and_start(program, [&](const std::string& file, OsError& error) {
+        return platform_start_process(file, program, args, without_console, error);
+    });
 }
 
 void run_command(std::string_view command)
 {
-    const CommandSplit split = split_command(command, platform_command_interpreter());
-    start_process(split.program, split.args, true);
+    const CommandSplit split = split_command(command);
+    if (!split.via_interpreter) {
+        start_process(split.program, split.args, true);
+        return;
+    }
+    find_and_start(platform_command_interpreter(), [&](const std::string& file, OsError& error) {
+        return platform_start_command(file, split.command, error);
+    });
 }
 
 void launch_tool(const ToolEntry& tool)

@@ -16,7 +16,7 @@ void launch_game(const std::string& steam, const GameEntry& game);
 void launch_workspace(const WorkspaceEntry& workspace);
 
 // One configured command line -> a program file with arguments, or the command
-// interpreter ("cmd" "/C"; "/bin/sh" "-c" on POSIX) with the whole command.
+// interpreter with the whole command (cmd /S /C "<command>"; /bin/sh -c on POSIX).
 void run_command(std::string_view command);
 
 // Looks the program up and starts it with these arguments; without_console

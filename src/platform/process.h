@@ -28,13 +28,9 @@ std::vector<std::string> platform_program_dirs();
 // attributes for it (a directory counts); POSIX, an executable regular file.
 bool platform_program_candidate(const std::string& path);
 
-// The interpreter for command lines that name no program file, and its
-// "run this command" argument: "cmd" "/C" on Windows, "/bin/sh" "-c" elsewhere.
-struct CommandInterpreter {
-    const char* program;
-    const char* flag;
-};
-CommandInterpreter platform_command_interpreter();
+// The interpreter for command lines that name no program file: "cmd" on
+// Windows, "/bin/sh" elsewhere; looked up like any program text.
+const char* platform_command_interpreter();
 
 // Starts `file` and forgets it: nothing is waited for, no handle is kept.
 // The started program sees `program` (the text as configured) as its name and
@@ -44,6 +40,12 @@ CommandInterpreter platform_command_interpreter();
 // default signals.
 bool platform_start_process(const std::string& file, const std::string& program,
                             const std::vector<std::string>& args, bool without_console, OsError& error);
+
+// Starts `file`, the interpreter found for platform_command_interpreter(), on
+// one command, as platform_start_process does (without a console). The
+// command reaches the interpreter exactly as given: on Windows as
+// cmd /S /C "<command>", elsewhere as the argument after -c.
+bool platform_start_command(const std::string& file, const std::string& command, OsError& error);
 
 // The system's "file not found" error, for a lookup that found nothing.
 OsError platform_not_found_error();

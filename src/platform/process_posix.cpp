@@ -69,9 +69,9 @@ bool platform_program_candidate(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-CommandInterpreter platform_command_interpreter()
+const char* platform_command_interpreter()
 {
-    return {"/bin/sh", "-c"};
+    return "/bin/sh";
 }
 
 bool platform_start_process(const std::string& file, const std::string& program,
@@ -116,6 +116,11 @@ bool platform_start_process(const std::string& file, const std::string& program,
         return false;
     }
     return true;
+}
+
+bool platform_start_command(const std::string& file, const std::string& command, OsError& error)
+{
+    return platform_start_process(file, platform_command_interpreter(), {"-c", command}, true, error);
 }
 
 OsError platform_not_found_error()

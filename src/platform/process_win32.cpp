@@ -62,9 +62,9 @@ bool platform_program_candidate(const std::string& path)
     return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-CommandInterpreter platform_command_interpreter()
+const char* platform_command_interpreter()
 {
-    return {"cmd", "/C"};
+    return "cmd";
 }
 
 static bool usable(HANDLE h)
@@ -72,10 +72,9 @@ static bool usable(HANDLE h)
     return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
 
-bool platform_start_process(const std::string& file, const std::string& program,
-                            const std::vector<std::string>& args, bool without_console, OsError& error)
+// Starts `file` with the whole command line `command_line`.
+static bool start(const std::string& file, const std::string& command_line, bool without_console, OsError& error)
 {
-    const std::string command_line = build_command_line(program, args);
     DWORD creation_flags = CREATE_UNICODE_ENVIRONMENT;
     if (without_console)
         creation_flags |= DETACHED_PROCESS;
@@ -109,6 +108,17 @@ bool platform_start_process(const std::string& file, const std::string& program,
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return true;
+}
+
+bool platform_start_process(const std::string& file, const std::string& program,
+                            const std::vector<std::string>& args, bool without_console, OsError& error)
+{
+    return start(file, build_command_line(program, args), without_console, error);
+}
+
+bool platform_start_command(const std::string& file, const std::string& command, OsError& error)
+{
+    return start(file, build_cmd_command_line(platform_command_interpreter(), command), true, error);
 }
 
 OsError platform_not_found_error()

@@ -41,3 +41,12 @@ std::string build_command_line(std::string_view program, const std::vector<std::
     }
     return line;
 }
+
+std::string build_cmd_command_line(std::string_view cmd, std::string_view command)
+{
+    std::string line = quote_argument(cmd);
+    line += " /S /C \"";
+    line += command;
+    line += '"';
+    return line;
+}

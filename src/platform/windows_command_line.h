@@ -14,3 +14,9 @@ std::string quote_argument(std::string_view arg);
 
 // "<program>" then a blank and the quoted form of each argument.
 std::string build_command_line(std::string_view program, const std::vector<std::string>& args);
+
+// cmd's command line for one command: cmd /S /C "<command>". With /S, cmd
+// takes off the first and the last quote and runs what lies between exactly
+// as written; it knows no \" escape, so quoting the command as an argument
+// would break every quote inside it.
+std::string build_cmd_command_line(std::string_view cmd, std::string_view command);

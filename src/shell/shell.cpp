@@ -23,6 +23,7 @@
 #include "frame/input_queue.h"
 #include "look/fonts.h"
 #include "platform/keyboard.h"
+#include "platform/window_system.h"
 
 namespace {
 
@@ -312,6 +313,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit())
         return {false, last_error("the window system could not be initialised")};
+    platform_keep_window_libraries();  // else a fault at exit under Wine
 
     // The fonts take as long as the window and its OpenGL context take to
     // appear: a second thread asks the system's font service for them and

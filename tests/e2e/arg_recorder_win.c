@@ -1,7 +1,7 @@
 /* Windows stand-in for the end-to-end tests' argument recorder: writes the
    arguments it was started with, one a line (UTF-8, LF), into the file named
    in "<own path>.to". Copies of it play a tool and the Steam client.
-   Built by scripts/test-windows-gui.sh: x86_64-w64-mingw32-gcc -municode -static */
+   Built for the Windows program (tests/e2e/CMakeLists.txt). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -10,6 +10,7 @@ The launcher command is a parameter: on Linux the copied executable itself, for
 the Windows build a prefix such as `wine`, with the copied `zyl_run.exe` after it.
 """
 
+import argparse
 import json
 import os
 import re
@@ -416,9 +417,32 @@ class PosixTarget:
     def marker_script(self, directory, marker, name="game.sh"):
         return self.write_script(os.path.join(directory, name), [self.marker_cmd(marker)])
 
+    def window_facts(self, display, win):
+        """What the window system reports of the launcher's window `win`: its
+        title, whether it has the keyboard focus and is the active window,
+        whether it is undecorated and kept above other windows. Here from
+        the X properties the window manager keeps."""
+        # _MOTIF_WM_HINTS: flags, functions, decorations, ...; flag 2 says the
+        # decorations field counts, and 0 there means none.
+        motif = [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", display.prop(win, "_MOTIF_WM_HINTS"))]
+        title = re.search(r'= "(.*)"$', display.prop(win, "WM_NAME"))
+        return {"title": title.group(1) if title else None,
+                "focused": display.focus_window() == win,
+                "active": display.active_window() == win,
+                "undecorated": len(motif) >= 3 and bool(motif[0] & 2) and motif[2] == 0,
+                "on_top": "_NET_WM_STATE_ABOVE" in display.prop(win, "_NET_WM_STATE")}
+
+    def capture(self, display, win):
+        """The pixels of the window's inner area, as the screen shows them."""
+        return display.screenshot(*display.geometry(win))
+
+    def wait_typeahead(self, run):
+        """Returns once the started launcher `run` takes keys typed before its
+        window is up: at once, as it does so from its start."""
+
 
 class WineTarget(PosixTarget):
-    """The Windows build under Wine: commands go to cmd /C, paths are Z:\\...
+    """The Windows build under Wine: commands go to cmd /S /C, paths are Z:\\...
     Output is compared as it is: the launcher writes LF alone on Windows too,
     so a CR is a fault."""
     name = "windows"
@@ -428,9 +452,8 @@ class WineTarget(PosixTarget):
         return path if path.startswith("Z:") else "Z:" + path.replace("/", "\\")
 
     def marker_cmd(self, path):
-        # No quotes: cmd /C gets the command as one argument, its quotes written
-        # as \" (the launcher's quoting), which cmd does not undo.
-        return "type nul > %s" % self.host_path(path)
+        # Quoted: cmd /S /C runs the command as written, its quotes included.
+        return 'type nul > "%s"' % self.host_path(path)
 
     def recorder(self, directory, out_file, name="rec.exe"):
         """A copy of the Windows recorder (ZYL_E2E_WIN_RECORDER, built from
@@ -452,6 +475,55 @@ class WineTarget(PosixTarget):
             f.write("@%s\r\n" % self.marker_cmd(marker))
         return path
 
+    # Win32's window styles the facts are read from.
+    WS_CAPTION, WS_THICKFRAME, WS_EX_TOPMOST = 0x00C00000, 0x00040000, 0x00000008
+
+    def _probe(self, display, *args):
+        """Runs the window probe (ZYL_E2E_WIN_PROBE, built from
+        window_probe_win.c) in the display's Wine session; its key=value
+        lines as a dict, empty when there is no window."""
+        program = os.environ.get("ZYL_E2E_WIN_PROBE")
+        if not program:
+            raise HarnessError("ZYL_E2E_WIN_PROBE names no window probe")
+        r = subprocess.run(["wine", program, WINDOW_TITLE] + list(args), env=display.env(),
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        if r.returncode not in (0, 1):
+            raise HarnessError("the window probe failed (%d): %s" % (r.returncode, r.stderr.strip()))
+        return dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
+
+    def window_facts(self, display, win):
+        """As PosixTarget's, asked of Win32 itself from inside Wine: in Wine's
+        virtual desktop no window manager keeps X properties for them."""
+        f = self._probe(display)
+        if not f:
+            return {"title": None, "focused": False, "active": False, "undecorated": False, "on_top": False}
+        style, exstyle = int(f["style"], 16), int(f["exstyle"], 16)
+        return {"title": f["title"],
+                "focused": f["focus"] == "1",
+                "active": f["foreground"] == "1",
+                # No caption, no sizing frame, and the client area is the whole window.
+                "undecorated": not style & (self.WS_CAPTION | self.WS_THICKFRAME) and f["window"] == f["client"],
+                "on_top": bool(exstyle & self.WS_EX_TOPMOST)}
+
+    def capture(self, display, win):
+        """The client area's pixels, read back by Win32 from the window itself."""
+        path = os.path.join(display.home, "capture.ppm")
+        if os.path.exists(path):
+            os.remove(path)
+        self._probe(display, self.host_path(path))
+        if not os.path.exists(path):
+            raise HarnessError("the window probe wrote no capture")
+        with open(path, "rb") as f:
+            return Image.from_ppm(f.read())
+
+    def wait_typeahead(self, run, timeout=15):
+        """Under Wine a process runs its own code only about half a second
+        after its start, and keys typed meanwhile go to Wine's desktop. Waits
+        until Wine reports the launcher's low-level keyboard hook; the runner
+        must start it with WINEDEBUG=+hook."""
+        _poll("Wine's report of the keyboard hook (the runner sets WINEDEBUG=+hook?)",
+              lambda: "WH_KEYBOARD_LL" in run.output("stderr"), timeout)
+
     def set_dpi(self, dpi):
         """Wine's screen resolution in dots per inch (None: Wine's default, 96).
         A Wine session reads it when it starts: set it before the display's
@@ -465,6 +537,41 @@ class WineTarget(PosixTarget):
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         if r.returncode != 0:
             raise HarnessError("wine reg %s ... LogPixels failed (%d)" % (args[0], r.returncode))
+
+
+# --- the scripts' options ---------------------------------------------------------
+
+class Options(argparse.Namespace):
+    """What the end-to-end scripts are told on their command line (see
+    launcher_options)."""
+    exe, runner, target, wm, setup, teardown = None, [], PosixTarget(), "openbox", None, None
+
+    def new_display(self, **kw):
+        return Display(wm=self.wm, setup=self.setup, teardown=self.teardown, **kw)
+
+
+def launcher_options():
+    """Reads the options every end-to-end script takes:
+      --exe PATH             the launcher's executable (copied for each run)
+      --runner CMD           put before the executable, e.g. 'wine'
+      --target posix|windows how configurations name commands and paths
+      --wm openbox|none      the window manager of each display
+      --setup CMD, --teardown CMD  shell commands run once a display is up and
+                             before it stops, with DISPLAY set (e.g. a Wine session)
+    Returns the Options and the arguments left for unittest."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--target", choices=("posix", "windows"), default="posix")
+    parser.add_argument("--wm", default="openbox")
+    parser.add_argument("--setup")
+    parser.add_argument("--teardown")
+    parsed, rest = parser.parse_known_args()
+    opts = Options(**vars(parsed))
+    opts.exe = os.path.abspath(opts.exe)
+    opts.runner = shlex.split(opts.runner)
+    opts.target = WineTarget() if opts.target == "windows" else PosixTarget()
+    return opts, rest
 
 
 # --- one run of the launcher ----------------------------------------------------
@@ -535,7 +642,8 @@ class LauncherRun:
             else:
                 json.dump(config, f, ensure_ascii=False, indent=1)
 
-    def _read(self, name):
+    def output(self, name):
+        """What the launcher has written so far to "stdout" or "stderr"."""
         with open(os.path.join(self.root, name), "rb") as f:
             text = f.read().decode("utf-8", errors="replace")
         return text
@@ -553,7 +661,7 @@ class LauncherRun:
             status = None
         self._out.close()
         self._err.close()
-        self.result = Result(status, self._read("stdout"), self._read("stderr"))
+        self.result = Result(status, self.output("stdout"), self.output("stderr"))
         return self.result
 
     def wait_window(self, timeout=15):
@@ -596,7 +704,6 @@ def main(argv):
     """harness.py run [--wm openbox|none] [--xvfb-arg ARG]... -- COMMAND...:
     runs COMMAND on a display of its own (the same picker the tests use), with
     DISPLAY set, and ends the display afterwards; exits with COMMAND's status."""
-    import argparse
     if "--" not in argv:
         argv = argv + ["--"]
     split = argv.index("--")

@@ -10,11 +10,9 @@ usage: test_e2e.py --exe PATH [--runner 'wine' | --runner 'wine explorer /deskto
 Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 """
 
-import argparse
 import copy
 import json
 import os
-import shlex
 import sys
 import time
 import unittest
@@ -23,12 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import close_to, wait_file  # noqa: E402
 
-OPTIONS = argparse.Namespace(exe=None, runner=[], target=harness.PosixTarget(), wm="openbox",
-                             setup=None, teardown=None)
-
-
-def new_display():
-    return harness.Display(wm=OPTIONS.wm, setup=OPTIONS.setup, teardown=OPTIONS.teardown)
+OPTIONS = harness.Options()  # set by main
 
 BACKGROUND = [30, 60, 150]
 TEXT = [240, 200, 40]
@@ -64,7 +57,7 @@ class E2E(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = new_display().__enter__()
+        cls.display = OPTIONS.new_display().__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -313,27 +306,28 @@ def with_color(config, name, value):
 class Window(E2E):
     """The window as the window manager and the screen see it."""
 
+    def facts(self, win, accept=lambda facts: True, timeout=0.0):
+        """The target's facts about the window (harness.PosixTarget.window_facts),
+        read until `accept` holds them or `timeout` seconds have passed."""
+        return harness._watch(lambda: OPTIONS.target.window_facts(self.display, win), accept, timeout, 0.1)
+
     def test_title_and_focus(self):
         run = self.run_launcher(config=make_config())
         win = run.wait_window()
-        self.assertEqual(self.display.prop(win, "WM_NAME"), 'WM_NAME(STRING) = "zyl_run GUI"')
         # Focus may follow the map by a moment; it must come without any click.
-        self.assertEqual(self.display.wait_focus(win, timeout=2), win,
-                         "the window does not have the keyboard focus")
-        self.assertEqual(self.display.active_window(), win, "the window is not the active window")
+        facts = self.facts(win, lambda f: f["focused"] and f["active"], timeout=3)
+        self.assertEqual(facts["title"], harness.WINDOW_TITLE, facts)
+        self.assertTrue(facts["focused"], "the window does not have the keyboard focus: %r" % facts)
+        self.assertTrue(facts["active"], "the window is not the active window: %r" % facts)
         self.display.key("Escape")
         self.assertEqual(self.finish(run).status, 0)
 
     def test_undecorated_and_on_top(self):
         run = self.run_launcher(config=make_config())
         win = run.wait_window()
-        # _MOTIF_WM_HINTS: flags, functions, decorations, ...; flag 2 says the
-        # decorations field counts, and 0 there means none.
-        motif = self.display.prop(win, "_MOTIF_WM_HINTS").split("=")[-1].split(",")
-        self.assertGreaterEqual(len(motif), 3, motif)
-        self.assertTrue(int(motif[0], 16) & 2, motif)
-        self.assertEqual(int(motif[2], 16), 0, motif)
-        self.assertIn("_NET_WM_STATE_ABOVE", self.display.prop(win, "_NET_WM_STATE"))
+        facts = self.facts(win)
+        self.assertTrue(facts["undecorated"], facts)
+        self.assertTrue(facts["on_top"], facts)
         self.display.key("Escape")
         self.assertEqual(self.finish(run).status, 0)
 
@@ -399,24 +393,19 @@ class Window(E2E):
 
 
     def test_row_colours(self):
-        # The Tools list: an available tool, then one whose validate_path is missing.
+        # The Tools list: an available tool, then one whose validate_path is
+        # missing. Large rows: a thin font (Dear ImGui's own, where the
+        # system's is missing) leaves few pixels in the exact colour.
         tools = [{"name": "here", "validate_path": "/", "cmd": "true"},
                  {"name": "gone", "validate_path": "/nonexistent/zyl", "cmd": "true"}]
-        run = self.run_launcher(config=make_config(tools=tools))
+        run = self.run_launcher(config=make_config(tools=tools, sizes={"item_font_size": 32}))
         win, _ = self.open_drawn(run)
         self.display.key("Down", "Down", "Return")
 
         def counts():
-            x, y, w, h = self.display.geometry(win)
-            img = self.display.screenshot(x, y, w, h)
-            found = {name: 0 for name in ROW_COLOURS}
-            for yy in range(y, y + h):
-                for xx in range(x, x + w):
-                    p = img.at(xx, yy)
-                    for name, rgb in ROW_COLOURS.items():
-                        if close_to(p, rgb, 8):
-                            found[name] += 1
-            return found
+            img = OPTIONS.target.capture(self.display, win)
+            pixels = [img.data[i:i + 3] for i in range(0, img.width * img.height * 3, 3)]
+            return {name: sum(1 for p in pixels if close_to(p, rgb, 8)) for name, rgb in ROW_COLOURS.items()}
 
         def wait_counts(present, absent, timeout=5.0):
             def right(found):
@@ -588,7 +577,7 @@ class OddSizes(E2E):
         ]
         tools = [{"name": "tool", "validate_path": "/", "cmd": "true"}]
         for what, sizes in cases:
-            with self.subTest(what), new_display() as display:
+            with self.subTest(what), OPTIONS.new_display() as display:
                 run = self.new_run(display, config=make_config(tools=tools, sizes=sizes)).start()
                 win = run.wait_window()
                 display.wait_focus(win, timeout=3)
@@ -636,21 +625,9 @@ class HighDpi(E2E):
 
 
 def main():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--exe", required=True, help="the launcher's executable (copied for each run)")
-    parser.add_argument("--runner", default="", help="command put before the executable, e.g. 'wine'")
-    parser.add_argument("--target", choices=("posix", "windows"), default="posix")
-    parser.add_argument("--wm", default="openbox", help="window manager, or 'none'")
-    parser.add_argument("--setup", help="shell command run on each new display (DISPLAY set)")
-    parser.add_argument("--teardown", help="shell command run before each display is stopped")
-    opts, rest = parser.parse_known_args()
-    OPTIONS.exe = os.path.abspath(opts.exe)
-    OPTIONS.runner = shlex.split(opts.runner)
-    OPTIONS.target = harness.WineTarget() if opts.target == "windows" else harness.PosixTarget()
-    OPTIONS.wm = opts.wm
-    OPTIONS.setup, OPTIONS.teardown = opts.setup, opts.teardown
-
-    missing = harness.missing_tools(opts.wm)
+    global OPTIONS
+    OPTIONS, rest = harness.launcher_options()
+    missing = harness.missing_tools(OPTIONS.wm)
     if missing:
         print("SKIP: end-to-end tests need %s (Debian: xvfb xdotool x11-utils imagemagick openbox)"
               % ", ".join(missing))

@@ -2,12 +2,12 @@
 """End-to-end tests of the launcher's first promise: every key typed lands, in
 order, also when typed before the window appears or faster than frames.
 
-usage: test_typeahead.py --exe PATH [unittest args: a class or Class.test name]
+usage: test_typeahead.py --exe PATH [--runner, --target, --wm, --setup, --teardown as for test_e2e.py]
+                         [unittest args: a class or Class.test name]
 
-Exits with 77 (skip) when Xvfb, xdotool or openbox are missing.
+Exits with 77 (skip) when Xvfb, xdotool, xev or the window manager are missing.
 """
 
-import argparse
 import shutil
 import subprocess
 import os
@@ -18,8 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-EXE = None
-TARGET = harness.PosixTarget()
+OPTIONS = harness.Options()  # set by main
 SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
          "item_font_size": 20, "spacing": 10, "padding": 10}
 
@@ -28,7 +27,7 @@ def config(tools):
     """Tools given as (name, marker file): each one creates its marker."""
     return {
         "run_items": {
-            "tools": [{"name": name, "validate_path": "/", "cmd": TARGET.marker_cmd(marker)}
+            "tools": [{"name": name, "validate_path": "/", "cmd": OPTIONS.target.marker_cmd(marker)}
                       for name, marker in tools],
             "games": [], "workspaces": [],
         },
@@ -51,7 +50,7 @@ class Keys(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = harness.Display(wm="openbox").__enter__()
+        cls.display = OPTIONS.new_display().__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -62,7 +61,7 @@ class Keys(unittest.TestCase):
         once after the start, `send(run)` once its window is up (if given).
         Asserts that exactly the tool `expect` was started (none for None) and
         that the launcher ended by itself."""
-        with harness.LauncherRun(self.display, EXE, target=TARGET) as run:
+        with harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target) as run:
             markers = {name: run.path("started-%d" % i) for i, name in enumerate(names)}
             run.config = config([(name, markers[name]) for name in names])
             run.start()
@@ -81,11 +80,13 @@ class Keys(unittest.TestCase):
             return result
 
     def test_keys_typed_at_once_after_start_are_kept(self):
-        """'say' + Return sent 0, 50 and 150 ms after the start, ten times each."""
+        """'say' + Return sent 0, 50 and 150 ms after the start (under Wine:
+        after the launcher's own code runs), ten times each."""
         for delay in (0.0, 0.05, 0.15):
             for attempt in range(10):
                 with self.subTest(delay=delay, attempt=attempt):
                     def type_now(run, delay=delay):
+                        OPTIONS.target.wait_typeahead(run)
                         time.sleep(delay)
                         self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
                     self.launch(["Terminal", "Say hello", "Essay later"], None, before_window=type_now,
@@ -148,12 +149,9 @@ class Keys(unittest.TestCase):
 
 
 def main():
-    global EXE
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--exe", required=True)
-    opts, rest = parser.parse_known_args()
-    EXE = os.path.abspath(opts.exe)
-    missing = harness.missing_tools("openbox") + [t for t in ("xev",) if not shutil.which(t)]
+    global OPTIONS
+    OPTIONS, rest = harness.launcher_options()
+    missing = harness.missing_tools(OPTIONS.wm) + [t for t in ("xev",) if not shutil.which(t)]
     if missing:
         print("SKIP: type-ahead tests need %s (Debian: xvfb xdotool x11-utils openbox)" % ", ".join(missing))
         return harness.SKIP

@@ -2,15 +2,13 @@
 // command line, the argument splitter, quoting and the lookup order.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <set>
 
 #include "launcher/command_line.h"
 
 using Args = std::vector<std::string>;
-
-// The interpreter as Windows has it, so the tables read as on the home system.
-static const CommandInterpreter windows_interpreter{"cmd", "/C"};
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly)
 {
@@ -75,7 +73,7 @@ TEST(SplitArguments, BlanksOutsideQuotesSeparateAndQuotesVanish)
         EXPECT_EQ(split_arguments(c.in), c.out) << "input: " << c.in;
 }
 
-TEST(SplitCommand, ProgramFileFormSplitsAtFirstExe)
+TEST(SplitCommand, ProgramFileFormSplitsAtTheFirstExeThatEndsAWord)
 {
     struct Case {
         std::string command;
@@ -90,17 +88,21 @@ TEST(SplitCommand, ProgramFileFormSplitsAtFirstExe)
         {"   notepad.exe   ", "notepad.exe", {}},
         {"C:\\My%space%Tools\\run.exe", "C:\\My Tools\\run.exe", {}},
         {"C:\\Apps\\Tool.EXE -x", "C:\\Apps\\Tool.exe", {"-x"}},
-        {"C:\\my.exeutils\\run.exe", "C:\\my.exe", {"utils\\run.exe"}},
+        {"C:\\my.exeutils\\run.exe", "C:\\my.exeutils\\run.exe", {}},
+        {"C:\\a.EXE.d\\b.Exe", "C:\\a.EXE.d\\b.exe", {}},
+        {"a.exe.exe -v", "a.exe.exe", {"-v"}},
+        {"C:\\x.exe\\y.exe\\z.exe a.exe b", "C:\\x.exe\\y.exe\\z.exe", {"a.exe", "b"}},
         {"a.ExE b.exe c", "a.exe", {"b.exe", "c"}},
         {"x.exe%space%-v", "x.exe", {"-v"}},
         {"%space%run.exe", " run.exe", {}},  // a blank made by the placeholder is not trimmed
         {"run.exe \"\" x  \t", "run.exe", {"x"}},
         {"\u3000app.exe \u00a0-q\u00a0x\u3000", "app.exe", {"-q\u00a0x"}},  // only blanks split arguments
-        {"C:\\a b.exe\\c.exe -x", "C:\\a b.exe", {"\\c.exe", "-x"}},
+        {"C:\\a b.exe\\c.exe -x", "C:\\a b.exe\\c.exe", {"-x"}},
+        {"C:\\a.exe b\\c.exe", "C:\\a.exe", {"b\\c.exe"}},  // the first .exe that ends a word
         {".exe", ".exe", {}},
     };
     for (const Case& c : cases) {
-        CommandSplit split = split_command(c.command, windows_interpreter);
+        CommandSplit split = split_command(c.command);
         EXPECT_FALSE(split.via_interpreter) << c.command;
         EXPECT_EQ(split.program, c.program) << c.command;
         EXPECT_EQ(split.args, c.args) << c.command;
@@ -111,7 +113,7 @@ TEST(SplitCommand, EverythingElseGoesToTheInterpreterWhole)
 {
     struct Case {
         std::string command;
-        std::string handed;  // the one argument after "/C"
+        std::string handed;  // what the interpreter is given
     };
     const Case cases[] = {
         {"explorer C:\\Users\\Public", "explorer C:\\Users\\Public"},
@@ -121,16 +123,30 @@ TEST(SplitCommand, EverythingElseGoesToTheInterpreterWhole)
         {"tool.exe\t-a", "tool.exe\t-a"},  // ".exe" followed by a tab, not a blank
         {"app.exe\u3000-q", "app.exe\u3000-q"},
         {"notes.exe.txt", "notes.exe.txt"},
+        {"C:\\my.exeutils\\run -x", "C:\\my.exeutils\\run -x"},
+        {"explorer \"D:\\My Work\"", "explorer \"D:\\My Work\""},
         {"", ""},
         {" \t\r\n", ""},
         {"%space%", " "},
     };
     for (const Case& c : cases) {
-        CommandSplit split = split_command(c.command, windows_interpreter);
+        CommandSplit split = split_command(c.command);
         EXPECT_TRUE(split.via_interpreter) << c.command;
-        EXPECT_EQ(split.program, "cmd") << c.command;
-        EXPECT_EQ(split.args, (Args{"/C", c.handed})) << c.command;
+        EXPECT_EQ(split.command, c.handed) << c.command;
+        EXPECT_EQ(split.program, "") << c.command;
+        EXPECT_EQ(split.args, Args{}) << c.command;
     }
+}
+
+// True when a ".exe" (any case) starts at `at` and a blank or the end follows.
+static bool word_ending_exe_at(const std::string& text, size_t at)
+{
+    if (at + 4 > text.size() || (at + 4 < text.size() && text[at + 4] != ' '))
+        return false;
+    std::string piece = text.substr(at, 4);
+    for (char& c : piece)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return piece == ".exe";
 }
 
 TEST(SplitCommand, AnyBytesGiveAWellFormedSplit)
@@ -145,16 +161,21 @@ TEST(SplitCommand, AnyBytesGiveAWellFormedSplit)
         std::string command;
         for (int k = length(rng); k > 0; --k)
             command += pieces[pick(rng)];
-        CommandSplit split = split_command(command, windows_interpreter);
+        CommandSplit split = split_command(command);
         std::string trimmed = replace_space_placeholder(trim_white_space(command));
+        // The program ends at the first ".exe" that ends a word; without one,
+        // the interpreter gets everything.
+        size_t end = split.via_interpreter ? trimmed.size() : split.program.size() - 4;
+        for (size_t at = 0; at < end; ++at)
+            ASSERT_FALSE(word_ending_exe_at(trimmed, at)) << command;
         if (split.via_interpreter) {
-            ASSERT_EQ(split.args, (Args{"/C", trimmed})) << command;
+            ASSERT_EQ(split.command, trimmed) << command;
             continue;
         }
         ASSERT_GE(split.program.size(), 4u) << command;
-        ASSERT_EQ(split.program.substr(split.program.size() - 4), ".exe") << command;
-        ASSERT_EQ(trimmed.compare(0, split.program.size() - 4, split.program, 0, split.program.size() - 4), 0)
-            << command;
+        ASSERT_TRUE(word_ending_exe_at(trimmed, end)) << command;
+        ASSERT_EQ(split.program.substr(end), ".exe") << command;
+        ASSERT_EQ(trimmed.compare(0, end, split.program, 0, end), 0) << command;
         for (const std::string& arg : split.args)
             ASSERT_FALSE(arg.empty()) << command;
     }

@@ -127,6 +127,46 @@ TEST(RunCommand, InterpreterRunsCommandsWithoutExe)
     EXPECT_EQ(wait_for_content(marker).substr(0, 2), "hi");
 }
 
+#ifdef _WIN32
+TEST(RunCommand, CmdRunsTheCommandAsWritten)
+{
+    // cmd's own rules, as Windows documents them: quotes group and keep & ^ %
+    // as they are; outside them ^ makes the next character plain, & separates
+    // two commands, %NAME% becomes the variable's value or stays as written
+    // when there is no such variable. {1} and {2} stand for two recorders,
+    // quoted, in a folder whose name needs the quotes.
+    struct Case {
+        std::string command;
+        Args first, second;  // what each recorder got; {} for the second: not started
+    };
+    const Case cases[] = {
+        {"{1} \"My File.txt\" -x", {"My File.txt", "-x"}, {}},
+        {"{1} \"a & b\" c^&d e^^f \"g^h\"", {"a & b", "c&d", "e^f", "g^h"}, {}},
+        {"{1} %ZYL_CMD_WORD% \"%ZYL_CMD_WORD% x\" %ZYL_NOT_SET_4711% 100%",
+         {"expanded", "expanded x", "%ZYL_NOT_SET_4711%", "100%"}, {}},
+        {"{1} one & {2} \"two three\"", {"one"}, {"two three"}},
+    };
+    SetEnvironmentVariableW(L"ZYL_CMD_WORD", L"expanded");
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string programs[] = {platform_join(dir.file("Prog & Co (x86) ^1"), "rec one.exe"),
+                                        platform_join(dir.file("Prog & Co (x86) ^1"), "rec two.exe")};
+        std::string command = c.command;
+        for (int i = 0; i < 2; ++i) {
+            copy_program(helper("argv_recorder"), programs[i]);
+            const std::string mark = "{" + std::to_string(i + 1) + "}";
+            for (size_t at = command.find(mark); at != std::string::npos; at = command.find(mark))
+                command.replace(at, mark.size(), "\"" + programs[i] + "\"");
+        }
+        run_command(command);
+        expect_record(programs[0], programs[0], c.first);
+        if (!c.second.empty())
+            expect_record(programs[1], programs[1], c.second);
+    }
+    SetEnvironmentVariableW(L"ZYL_CMD_WORD", nullptr);
+}
+#endif
+
 TEST(RunCommand, ProgramPathWithBlanksAndNonAsciiGetsItsArguments)
 {
     TempDir dir;

@@ -18,10 +18,6 @@ TEST(CommandLine, BuiltAsTheStartedProgramSplitsIt)
     const Case cases[] = {
         {"C:\\Tools\\app.exe", {"-o", "My File.txt"}, R"("C:\Tools\app.exe" -o "My File.txt")"},
         {"C:\\Tools\\Viewer.exe", {}, R"("C:\Tools\Viewer.exe")"},
-        {"cmd", {"/C", "explorer C:\\Users\\Public"}, R"("cmd" /C "explorer C:\Users\Public")"},
-        {"cmd",
-         {"/C", R"("C:\Program Files\App\app.exe" -x)"},
-         R"("cmd" /C "\"C:\Program Files\App\app.exe\" -x")"},
         {"C:\\Steam\\steam.exe", {"-applaunch", ""}, R"("C:\Steam\steam.exe" -applaunch "")"},
         {"C:\\Steam\\steam.exe", {"-applaunch", "570"}, R"("C:\Steam\steam.exe" -applaunch 570)"},
         {"C:\\Program Files\\x.exe", {"a\tb"}, "\"C:\\Program Files\\x.exe\" \"a\tb\""},
@@ -54,4 +50,23 @@ TEST(CommandLine, QuotesAndBackslashRuns)
     };
     for (const Case& c : cases)
         EXPECT_EQ(quote_argument(c.arg), c.quoted) << "argument: " << c.arg;
+}
+
+TEST(CommandLine, TheInterpreterGetsTheCommandAsWritten)
+{
+    // cmd /S takes off the outer pair of quotes only: every character between
+    // them, quotes included, is the command.
+    struct Case {
+        std::string command, line;
+    };
+    const Case cases[] = {
+        {R"(explorer C:\Users\Public)", R"(cmd /S /C "explorer C:\Users\Public")"},
+        {R"(explorer "D:\My Work")", R"(cmd /S /C "explorer "D:\My Work"")"},
+        {R"("C:\Program Files\App\app.exe" -x)", R"(cmd /S /C ""C:\Program Files\App\app.exe" -x")"},
+        {R"("a b.exe" "c \" d")", R"(cmd /S /C ""a b.exe" "c \" d"")"},
+        {"echo a & echo b^&c %PATH% 100%", R"(cmd /S /C "echo a & echo b^&c %PATH% 100%")"},
+        {"", R"(cmd /S /C "")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(build_cmd_command_line("cmd", c.command), c.line) << c.command;
 }
