@@ -7,9 +7,8 @@
 #   scripts/gui-sources.sh [DIR]      (default build/gui-sources)
 #
 # Unpacks DIR/imgui-1.86 and DIR/glfw-3.3.8 (kept and reused when present) and
-# prints DIR, so that
-#   ZYL_WIN_SOURCES="$(scripts/gui-sources.sh)" scripts/test-windows-gui.sh
-# works. apt gets the packages through a private configuration made here (the
+# prints DIR; the Windows build scripts call it when given no other sources
+# (scripts/gui-source-args.sh). apt gets the packages through a private configuration made here (the
 # system's own archives, as deb-src): nothing of the system's apt set-up, lists
 # or caches changes. Needs apt-get and dpkg-source (dpkg-dev).
 set -euo pipefail
