@@ -8,11 +8,12 @@
 #   scripts/gui-sources.sh [DIR]      (default build/gui-sources)
 #
 # Unpacks DIR/imgui-1.86 and DIR/glfw-3.3.8 (kept and reused when present) and
-# prints DIR, for cmake -DFETCHCONTENT_SOURCE_DIR_IMGUI=DIR/imgui-1.86 and
-# ZYL_WIN_SOURCES=DIR scripts/test-windows-gui.sh. apt gets the packages
-# through a private configuration made here (the system's own archives, as
-# deb-src): nothing of the system's apt set-up, lists or caches changes.
-# Needs apt-get and dpkg-source (dpkg-dev).
+# prints DIR, for cmake -DFETCHCONTENT_SOURCE_DIR_IMGUI=DIR/imgui-1.86; the
+# Windows build scripts call it when given no other sources
+# (scripts/gui-source-args.sh). apt gets the packages through a private
+# configuration made here (the system's own archives, as deb-src): nothing of
+# the system's apt set-up, lists or caches changes. Needs apt-get and
+# dpkg-source (dpkg-dev).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # Absolute: apt takes relative paths in its options as relative to its own folders.

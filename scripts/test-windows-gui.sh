@@ -99,11 +99,11 @@ start=$SECONDS
 # names in many scripts drawn, a pictograph and ideographs typed (its
 # built-in font case empties fontconfig, Linux only).
 session="$(printf %q "$PWD/cmake/wine-session.sh")"
+under_wine=(--exe "$build/src/main/zyl_run.exe" --target windows --wm none
+            --setup "$session start \"\$DISPLAY\"" --teardown "$session stop")
 ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$build/tests/e2e/arg_recorder_win.exe")" \
   ZYL_E2E_WIN_PROBE="$(realpath "$build/tests/e2e/window_probe_win.exe")" python3 tests/e2e/test_e2e.py \
-  --exe "$build/src/main/zyl_run.exe" --runner wine --target windows --wm none \
-  --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
-  Exit Launch ConfigErrors Window OddSizes HighDpi \
+  "${under_wine[@]}" --runner wine Exit Launch ConfigErrors Window OddSizes HighDpi \
   Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries \
   || status=1
 echo "  end-to-end: $((SECONDS - start)) s"
@@ -115,9 +115,7 @@ start=$SECONDS
 # desktop. So the keys are typed once Wine reports the launcher's keyboard
 # hook (WINEDEBUG=+hook), about half a second before its window appears.
 ZYL_E2E_DISPLAYS="$displays" python3 tests/e2e/test_typeahead.py \
-  --exe "$build/src/main/zyl_run.exe" --runner "env WINEDEBUG=+hook wine" --target windows --wm none \
-  --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
-  || status=1
+  "${under_wine[@]}" --runner "env WINEDEBUG=+hook wine" || status=1
 echo "  type-ahead: $((SECONDS - start)) s"
 
 echo "== the release zip, unpacked into a fresh Wine prefix"

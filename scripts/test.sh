@@ -9,9 +9,13 @@ cd "$(dirname "$0")/.."
 exec </dev/null   # no step reads input; the Wine steps also set this themselves (cmake/wine-env.sh)
 
 bash scripts/deps.sh test
+times=()
 for step in scripts/test-linux.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/test-windows-gui.sh; do
   [ -f "$step" ] || { echo "test.sh: the step $step is missing" >&2; exit 1; }
   echo "== $step"
+  start=$SECONDS
   bash "$step"
+  times+=("$step $((SECONDS - start)) s")
 done
-echo "All test steps passed."
+printf '  %s\n' "${times[@]}"
+echo "All test steps passed in $SECONDS s."

@@ -3,7 +3,7 @@
 # default) in Wine's virtual desktop inside Xvfb, each time starting a tool
 # from it, and counts the runs that ended in an unhandled exception
 # (tests/e2e/exit_faults.py). Not part of scripts/test.sh: 300 runs take
-# about ten minutes.
+# ten to fifteen minutes.
 #
 #   scripts/wine-exit-faults.sh [RUNS] [EXE]    (EXE: build/windows-gui/src/main/zyl_run.exe,
 #                                                made by scripts/test-windows-gui.sh)

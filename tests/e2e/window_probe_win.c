@@ -11,7 +11,6 @@
    window's own device context, to that file as a binary PPM (P6).
    Exit status 1: no such window; 2: the capture failed. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
