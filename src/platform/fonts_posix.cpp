@@ -1,5 +1,6 @@
 #include "platform/fonts.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <numeric>
@@ -11,6 +12,39 @@ namespace {
 // Later choices are only tried when an earlier face cannot be drawn.
 constexpr size_t max_choices = 3;
 
+// fontconfig is loaded when first asked, by the thread that builds the fonts:
+// it and what it brings (FreeType, expat, libpng, ...) stay off the start-up
+// path, where the keyboard is taken and the window made.
+#define ZYL_FONTCONFIG_FUNCTIONS(X)                                                                          \
+    X(FcConfigGetCurrent) X(FcNameParse) X(FcPatternAddInteger) X(FcConfigSubstitute) X(FcDefaultSubstitute) \
+    X(FcFontSort) X(FcFontSetDestroy) X(FcPatternGetBool) X(FcPatternGetString) X(FcPatternGetCharSet)       \
+    X(FcPatternGetInteger) X(FcFontRenderPrepare) X(FcPatternDestroy) X(FcCharSetHasChar)
+
+struct Fontconfig {
+#define ZYL_FONTCONFIG_POINTER(name) decltype(&::name) name = nullptr;
+    ZYL_FONTCONFIG_FUNCTIONS(ZYL_FONTCONFIG_POINTER)
+#undef ZYL_FONTCONFIG_POINTER
+};
+
+// The library's functions, or nullptr without it (then there are no fonts).
+const Fontconfig* fontconfig()
+{
+    static const Fontconfig* loaded = []() -> const Fontconfig* {
+        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Fontconfig fc;
+        bool complete = true;
+#define ZYL_FONTCONFIG_LOAD(name)                                                  \
+    fc.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && fc.name;
+        ZYL_FONTCONFIG_FUNCTIONS(ZYL_FONTCONFIG_LOAD)
+#undef ZYL_FONTCONFIG_LOAD
+        return complete ? &fc : nullptr;
+    }();
+    return loaded;
+}
+
 }  // namespace
 
 // fontconfig's order for the family: FcFontSort puts the faces of the family
@@ -21,15 +55,16 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
 {
     FontFaces out;
     out.choices.resize(chars.size());
-    FcConfig* config = FcConfigGetCurrent();  // the first call reads the configuration and caches
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    if (!config || !pattern)
+    const Fontconfig* fc = fontconfig();
+    FcConfig* config = fc ? fc->FcConfigGetCurrent() : nullptr;  // the first call reads the configuration and caches
+    FcPattern* pattern = config ? fc->FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")) : nullptr;
+    if (!pattern)
         return out;
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcConfigSubstitute(config, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcFontSet* sorted = fc->FcFontSort(config, pattern, FcFalse, nullptr, &result);
 
     std::vector<size_t> waiting(chars.size());  // characters with fewer than max_choices faces
     std::iota(waiting.begin(), waiting.end(), size_t{0});
@@ -41,11 +76,11 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
         FcCharSet* charset = nullptr;
         int index = 0;
         // Bitmap faces (colour emoji among them) cannot be rasterised at any size.
-        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline
-            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
-            || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+        if (fc->FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline
+            || fc->FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
+            || fc->FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
             continue;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        fc->FcPatternGetInteger(font, FC_INDEX, 0, &index);
         index &= 0xFFFF;  // the upper bits name a variable font's instance; its default outlines are used
         if (!seen.emplace(reinterpret_cast<const char*>(file), index).second)
             continue;
@@ -57,11 +92,11 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
             FontFace entry{reinterpret_cast<const char*>(file), index, false};
             if (bold) {
                 // The system's own rules say when a face is thickened (90-synthetic.conf).
-                if (FcPattern* prepared = FcFontRenderPrepare(config, pattern, font)) {
+                if (FcPattern* prepared = fc->FcFontRenderPrepare(config, pattern, font)) {
                     FcBool embolden = FcFalse;
-                    FcPatternGetBool(prepared, FC_EMBOLDEN, 0, &embolden);
+                    fc->FcPatternGetBool(prepared, FC_EMBOLDEN, 0, &embolden);
                     entry.embolden = embolden;
-                    FcPatternDestroy(prepared);
+                    fc->FcPatternDestroy(prepared);
                 }
             }
             out.faces.push_back(std::move(entry));
@@ -71,7 +106,7 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
             add_face();
         size_t kept = 0;
         for (size_t i : waiting) {
-            if (FcCharSetHasChar(charset, chars[i]))
+            if (fc->FcCharSetHasChar(charset, chars[i]))
                 out.choices[i].push_back(add_face());
             if (out.choices[i].size() < max_choices)
                 waiting[kept++] = i;
@@ -79,7 +114,7 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
         waiting.resize(kept);
     }
     if (sorted)
-        FcFontSetDestroy(sorted);
-    FcPatternDestroy(pattern);
+        fc->FcFontSetDestroy(sorted);
+    fc->FcPatternDestroy(pattern);
     return out;
 }
