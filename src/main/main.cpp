@@ -30,6 +30,9 @@ struct SystemLauncher final : EntryLauncher {
 int main(int, char**)
 {
     platform_init_process();  // report lines end in LF; a closed stdout is no error
+#ifdef ZYL_WITH_WINDOW
+    typeahead_prepare();  // connects to the display while the configuration loads
+#endif
     ConfigResult loaded = load_config();
     if (!loaded.config) {
         std::string report = loaded.error.exe_path
@@ -37,7 +40,7 @@ int main(int, char**)
                                  : "Failed to load config: " + render_config_error(loaded.error);
         report += '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);
-        return 1;
+        return 1;  // the keyboard was never taken; the process's end closes the connection
     }
 #ifdef ZYL_WITH_WINDOW
     // From here on nothing typed is lost: keys typed while the window is

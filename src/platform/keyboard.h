@@ -30,9 +30,18 @@ struct InputEvent {
     char32_t ch = 0;                      // Type::Text: the character
 };
 
-// Starts taking the keyboard for the launcher, on a thread of its own, so
-// that nothing typed before the window appears goes elsewhere or is lost.
-// Returns at once and never delays the caller. Where the system offers no way
+// Readies type-ahead without taking the keyboard, so that typeahead_begin
+// takes it sooner: on X11 it connects to the display (one round trip) and
+// asks what it will need, answered while the caller goes on (reading its
+// configuration, say). Keys typed at once after the start race the program's
+// start-up to the keyboard, and every millisecond counts there. Optional; if
+// typeahead_begin never follows, the keyboard is never taken.
+void typeahead_prepare();
+
+// Starts taking the keyboard for the launcher, so that nothing typed before
+// the window appears goes elsewhere or is lost: the first try is sent at
+// once, its answer and any retries are awaited on a thread of its own, so it
+// never waits for the keyboard. Where the system offers no way
 // (no X server, another client keeps its grab for more than about a second),
 // it quietly does nothing. The keyboard is given back at the latest 3 seconds
 // after it was taken, and in any case when the process ends.

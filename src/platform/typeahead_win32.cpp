@@ -436,6 +436,9 @@ void stop_at_exit()
 
 } // namespace
 
+// The hook is set from typeahead_begin: nothing to ready before it.
+void typeahead_prepare() {}
+
 void typeahead_begin()
 {
     TypeAhead& s = shared();

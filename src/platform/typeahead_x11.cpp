@@ -11,12 +11,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+// xcb's XKB header names a field "explicit", a keyword in C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -33,7 +41,21 @@ constexpr int grab_retry_every_ms = 15;
 // Never keep the keyboard longer than this, whatever happens to the window.
 constexpr auto grab_hold_for = std::chrono::milliseconds(3000);
 
+// One try at the keyboard: the keys down before it, the grab, the keys down
+// after it. Sent together, they cost one round trip.
+struct GrabTry {
+    xcb_query_keymap_cookie_t before;
+    xcb_grab_keyboard_cookie_t grab;
+    xcb_query_keymap_cookie_t after;
+};
+
 struct TypeAhead {
+    // A connection of our own; the window system library opens its own.
+    // Opened and first used by the caller, then the thread's alone.
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+    GrabTry first_try = {};
+
     std::thread thread;
     std::atomic<bool> stop{false};
     int wake_read = -1, wake_write = -1;  // a byte here wakes the thread out of poll()
@@ -133,37 +155,89 @@ unsigned translate_mods(unsigned state)
     return mods;
 }
 
+// Keysym to character: libxkbcommon's table, loaded once the keyboard is
+// ours (loading it at the start would only delay the grab). Without it, the
+// keysyms that are Latin-1 or Unicode by definition.
+using KeysymToUtf32 = decltype(&xkb_keysym_to_utf32);
+
+KeysymToUtf32 load_keysym_to_utf32()
+{
+    void* library = dlopen("libxkbcommon.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<KeysymToUtf32>(dlsym(library, "xkb_keysym_to_utf32")) : nullptr;
+}
+
+char32_t keysym_char(KeySym sym, KeysymToUtf32 to_utf32)
+{
+    if (to_utf32)
+        return to_utf32(static_cast<xkb_keysym_t>(sym));
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
+        return static_cast<char32_t>(sym);
+    if (sym >= 0x1000100 && sym <= 0x110FFFF)
+        return static_cast<char32_t>(sym - 0x1000000);
+    return 0;
+}
+
+// Xlib's keyboard tables on a display connection of their own, opened once
+// the keyboard is ours: they turn the grab connection's key events into keys
+// and text as the window's own events would be.
+struct Translator {
+    Display* display = nullptr;
+    KeysymToUtf32 to_utf32 = nullptr;
+};
+
 // The character a key press types, or 0. XLookupString applies Shift, Caps
 // Lock and the layout's group; dead keys and compose sequences type nothing.
-char32_t typed_char(XKeyEvent& event)
+char32_t typed_char(const Translator& tr, XKeyEvent& event)
 {
     char buf[32];
     KeySym sym = NoSymbol;
     XLookupString(&event, buf, sizeof(buf), &sym, nullptr);
-    char32_t ch = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+    char32_t ch = keysym_char(sym, tr.to_utf32);
     if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
         return 0;
     return ch;
 }
 
-void handle_event(Display* display, XEvent& event, HeldKeys& held, TypeAhead& s)
+void handle_event(const Translator& tr, const xcb_generic_event_t& event, HeldKeys& held, TypeAhead& s)
 {
-    if (event.type == MappingNotify) {
+    const unsigned type = event.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
         // The layout changed (xdotool does this for characters it lacks).
-        XRefreshKeyboardMapping(&event.xmapping);
+        const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        XMappingEvent mapping = {};
+        mapping.type = MappingNotify;
+        mapping.display = tr.display;
+        mapping.request = notify.request;
+        mapping.first_keycode = notify.first_keycode;
+        mapping.count = notify.count;
+        XRefreshKeyboardMapping(&mapping);
         return;
     }
-    if (event.type != KeyPress && event.type != KeyRelease)
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return;
-    XKeyEvent& k = event.xkey;
-    unsigned code = k.keycode & 0xFF;
+    const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+    XKeyEvent k = {};  // in Xlib's form, for its tables
+    k.type = type == XCB_KEY_PRESS ? KeyPress : KeyRelease;
+    k.display = tr.display;
+    k.window = key.event;
+    k.root = key.root;
+    k.subwindow = key.child;
+    k.time = key.time;
+    k.x = key.event_x;
+    k.y = key.event_y;
+    k.x_root = key.root_x;
+    k.y_root = key.root_y;
+    k.state = key.state;
+    k.keycode = key.detail;
+    k.same_screen = key.same_screen;
+    const unsigned code = key.detail;
 
     InputEvent key_event;
-    key_event.key = translate_key(display, k);
+    key_event.key = translate_key(tr.display, k);
     key_event.mods = translate_mods(k.state);
     held.mods = key_event.mods;
     KeyState& state = held.state[code];
-    if (event.type == KeyPress) {
+    if (k.type == KeyPress) {
         // Auto-repeat of a key pressed for someone else (the Enter that
         // started us from a terminal, held a little long) is not ours: its
         // first repeat would look like a fresh press of Enter.
@@ -183,8 +257,8 @@ void handle_event(Display* display, XEvent& event, HeldKeys& held, TypeAhead& s)
 
     // No text with Control or Alt held: those are shortcuts (as in GLFW).
     char32_t ch = 0;
-    if (event.type == KeyPress && !(key_event.mods & (ModControl | ModAlt)))
-        ch = typed_char(k);
+    if (k.type == KeyPress && !(key_event.mods & (ModControl | ModAlt)))
+        ch = typed_char(tr, k);
 
     std::lock_guard<std::mutex> lock(s.mutex);
     s.events.push_back(key_event);
@@ -196,13 +270,12 @@ void handle_event(Display* display, XEvent& event, HeldKeys& held, TypeAhead& s)
     }
 }
 
-// Handles the events Xlib has already read or can read without waiting.
-void handle_pending(Display* display, HeldKeys& held, TypeAhead& s)
+// Handles the events that have arrived, without waiting for more.
+void handle_pending(xcb_connection_t* c, const Translator& tr, HeldKeys& held, TypeAhead& s)
 {
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        handle_event(display, event, held, s);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        handle_event(tr, *event, held, s);
+        std::free(event);
     }
 }
 
@@ -214,77 +287,102 @@ bool wait_for_stop(TypeAhead& s, int ms)
     return s.stop.load();
 }
 
-// Bit `code` of a key vector from XQueryKeymap.
-bool key_bit(const char* keymap, unsigned code)
+// Bit `code` of a key vector from QueryKeymap.
+bool key_bit(const uint8_t* keymap, unsigned code)
 {
     return (keymap[code / 8] >> (code % 8)) & 1;
 }
 
-// Takes the keyboard, or returns false after trying for about a second or on
-// a stop request. Keys that were down already are marked Foreign.
-bool grab_keyboard(Display* display, TypeAhead& s, HeldKeys& held)
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+GrabTry send_grab_try(xcb_connection_t* c, xcb_window_t root)
 {
-    Window root = DefaultRootWindow(display);
+    // A key down both before and after the grab was pressed for someone
+    // else. One pressed in between is down only after: its press came to
+    // us, so it must not be marked.
+    GrabTry t;
+    t.before = xcb_query_keymap(c);
+    t.grab = xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    t.after = xcb_query_keymap(c);
+    xcb_flush(c);
+    return t;
+}
+
+// Waits for the answers to a try; true if the keyboard is ours. Keys that
+// were down already are then marked Foreign.
+bool grab_taken(xcb_connection_t* c, const GrabTry& t, HeldKeys& held)
+{
+    Reply<xcb_query_keymap_reply_t> keys_before(xcb_query_keymap_reply(c, t.before, nullptr), std::free);
+    Reply<xcb_grab_keyboard_reply_t> grabbed(xcb_grab_keyboard_reply(c, t.grab, nullptr), std::free);
+    Reply<xcb_query_keymap_reply_t> keys_after(xcb_query_keymap_reply(c, t.after, nullptr), std::free);
+    if (!grabbed || grabbed->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;  // AlreadyGrabbed, Frozen, ...: someone else has it for now
+    for (unsigned code = 0; keys_before && keys_after && code < 256; code++)
+        if (key_bit(keys_before->keys, code) && key_bit(keys_after->keys, code))
+            held.state[code] = KeyState::Foreign;
+    return true;
+}
+
+// Takes the keyboard, its first try already sent, or returns false after
+// trying for about a second or on a stop request.
+bool grab_keyboard(TypeAhead& s, HeldKeys& held)
+{
     Clock::time_point give_up = Clock::now() + grab_retry_for;
-    for (;;) {
-        if (s.stop.load())
-            return false;
-        // A key down both before and after the grab was pressed for someone
-        // else. One pressed in between is down only after: its press came to
-        // us, so it must not be marked.
-        char before[32], after[32];
-        XQueryKeymap(display, before);
-        int result = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (result == GrabSuccess) {
-            XQueryKeymap(display, after);
-            for (unsigned code = 0; code < 256; code++)
-                if (key_bit(before, code) && key_bit(after, code))
-                    held.state[code] = KeyState::Foreign;
+    for (GrabTry t = s.first_try;; t = send_grab_try(s.connection, s.root)) {
+        if (grab_taken(s.connection, t, held))
             return true;
-        }
-        // AlreadyGrabbed, GrabFrozen, ...: someone else has it for now.
-        if (Clock::now() >= give_up || wait_for_stop(s, grab_retry_every_ms))
+        if (xcb_connection_has_error(s.connection) || Clock::now() >= give_up ||
+            wait_for_stop(s, grab_retry_every_ms))
             return false;
     }
 }
 
+xcb_window_t root_window(xcb_connection_t* c, int screen_number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it))
+        if (i == screen_number)
+            return it.data->root;
+    return XCB_NONE;
+}
+
 void run(TypeAhead& s)
 {
-    // A connection of our own, used by this thread only; the window system
-    // library opens its own.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    // Auto-repeat then arrives as press, press, ... instead of release/press
-    // pairs, so a repeat is simply a press of a key that is down.
-    XkbSetDetectableAutoRepeat(display, True, nullptr);
-
+    xcb_connection_t* c = s.connection;
     HeldKeys held;
-    if (!grab_keyboard(display, s, held)) {
-        XCloseDisplay(display);
-        return;
+    if (!grab_keyboard(s, held))
+        return;  // typeahead_end closes the connection
+
+    // Keys typed from now on wait on the connection until read.
+    Translator tr;
+    tr.display = XOpenDisplay(nullptr);
+    if (tr.display) {
+        XkbUseExtension(tr.display, nullptr, nullptr);  // group and levels as the server has them
+        tr.to_utf32 = load_keysym_to_utf32();
     }
 
     Clock::time_point release_at = Clock::now() + grab_hold_for;
-    int x_fd = ConnectionNumber(display);
-    while (!s.stop.load()) {
-        // Xlib may have read events into its queue already; poll() would not
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {s.wake_read, POLLIN, 0}};
+    while (tr.display && !s.stop.load() && !xcb_connection_has_error(c)) {
+        // xcb may have read events into its queue already; poll() would not
         // see those, so handle them before sleeping.
-        handle_pending(display, held, s);
+        handle_pending(c, tr, held, s);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(release_at - Clock::now());
         if (left.count() <= 0)
             break;
-        pollfd fds[2] = {{x_fd, POLLIN, 0}, {s.wake_read, POLLIN, 0}};
         poll(fds, 2, static_cast<int>(left.count()) + 1);
     }
 
     // Give the keyboard back first, then collect everything the server sent
-    // us before the ungrab took effect: XSync's reply comes after all of it.
-    // Keys typed after that go to the window, so none is lost in between.
-    XUngrabKeyboard(display, CurrentTime);
-    XSync(display, False);
-    handle_pending(display, held, s);
-    XCloseDisplay(display);
+    // us before the ungrab took effect: a reply comes after all of it. Keys
+    // typed after that go to the window, so none is lost in between.
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (tr.display) {
+        handle_pending(c, tr, held, s);
+        XCloseDisplay(tr.display);
+    }
 
     // The release of a key still down now goes to the window, which never
     // saw it pressed; GLFW drops such a release. Release it here, or the
@@ -304,14 +402,47 @@ void run(TypeAhead& s)
 
 } // namespace
 
-void typeahead_begin()
+// Connecting is one round trip, done here rather than on the thread: a new
+// thread can take a millisecond to run, and the keyboard is raced for.
+void typeahead_prepare()
 {
     TypeAhead& s = state();
-    if (s.thread.joinable())
-        return;  // already running
-    int fds[2];
-    if (pipe(fds) != 0)
+    if (s.connection)
         return;
+    int screen_number = 0;
+    s.connection = xcb_connect(nullptr, &screen_number);
+    s.root = xcb_connection_has_error(s.connection) ? XCB_NONE : root_window(s.connection, screen_number);
+    if (s.root == XCB_NONE)
+        return;
+    xcb_prefetch_extension_data(s.connection, &xcb_xkb_id);  // asked now, answered by the time it is needed
+    xcb_flush(s.connection);
+}
+
+void typeahead_begin()
+{
+    typeahead_prepare();
+    TypeAhead& s = state();
+    if (s.root == XCB_NONE || s.thread.joinable())
+        return;  // no display, or already running
+    xcb_connection_t* c = s.connection;
+
+    // Auto-repeat then arrives as press, press, ... instead of release/press
+    // pairs, so a repeat is simply a press of a key that is down. Then the
+    // first try; its answers and any further tries are the thread's.
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (xkb && xkb->present) {
+        xcb_discard_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence);
+        const uint32_t repeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+        xcb_discard_reply(c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0).sequence);
+    }
+    s.first_try = send_grab_try(c, s.root);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return;
+    }
     // Programs we start must not inherit the pipe.
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
@@ -322,6 +453,8 @@ void typeahead_begin()
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
         // No thread, no type-ahead; the window still works.
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
         close(s.wake_read);
         close(s.wake_write);
         s.wake_read = s.wake_write = -1;
@@ -331,16 +464,21 @@ void typeahead_begin()
 std::vector<InputEvent> typeahead_end()
 {
     TypeAhead& s = state();
-    if (!s.thread.joinable())
-        return {};
-    s.stop = true;
-    char byte = 1;
-    ssize_t written = write(s.wake_write, &byte, 1);
-    (void)written;  // an empty pipe always takes one byte
-    s.thread.join();
-    close(s.wake_read);
-    close(s.wake_write);
-    s.wake_read = s.wake_write = -1;
+    if (s.thread.joinable()) {
+        s.stop = true;
+        char byte = 1;
+        ssize_t written = write(s.wake_write, &byte, 1);
+        (void)written;  // an empty pipe always takes one byte
+        s.thread.join();
+        close(s.wake_read);
+        close(s.wake_write);
+        s.wake_read = s.wake_write = -1;
+    }
+    if (s.connection) {
+        xcb_disconnect(s.connection);  // the keyboard goes back with it, if still ours
+        s.connection = nullptr;
+        s.root = XCB_NONE;
+    }
 
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<InputEvent> events;
@@ -349,6 +487,8 @@ std::vector<InputEvent> typeahead_end()
 }
 
 #else // no X11 in this build: no type-ahead
+
+void typeahead_prepare() {}
 
 void typeahead_begin() {}
 

@@ -304,6 +304,65 @@ void wait_for_next_frame(double& frame_start)
     frame_start = glfwGetTime();
 }
 
+// Our own OpenGL calls go through the context's loader, as Dear ImGui's do:
+// linking the OpenGL library would load it, and its dispatcher, when the
+// process starts, before the keyboard is taken (every millisecond counts there).
+struct GlCalls {
+    decltype(&glViewport) viewport = nullptr;
+    decltype(&glClearColor) clear_color = nullptr;
+    decltype(&glClear) clear = nullptr;
+};
+
+bool load_gl_calls(GlCalls& gl)
+{
+    gl.viewport = reinterpret_cast<decltype(&glViewport)>(glfwGetProcAddress("glViewport"));
+    gl.clear_color = reinterpret_cast<decltype(&glClearColor)>(glfwGetProcAddress("glClearColor"));
+    gl.clear = reinterpret_cast<decltype(&glClear)>(glfwGetProcAddress("glClear"));
+    return gl.viewport && gl.clear_color && gl.clear;
+}
+
+// The frame's picture as bytes: every vertex, index and draw command, the
+// display's size and scale. Two frames with equal bytes put the same pixels
+// on screen.
+void picture_of(const ImDrawData& data, int fb_width, int fb_height, std::vector<unsigned char>& out)
+{
+    out.clear();
+    auto put = [&out](const void* bytes, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        out.insert(out.end(), p, p + size);
+    };
+    const float display[6] = {data.DisplayPos.x, data.DisplayPos.y, data.DisplaySize.x, data.DisplaySize.y,
+                              data.FramebufferScale.x, data.FramebufferScale.y};
+    const int sizes[3] = {fb_width, fb_height, data.CmdListsCount};
+    put(display, sizeof display);
+    put(sizes, sizeof sizes);
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        const int counts[3] = {list.VtxBuffer.Size, list.IdxBuffer.Size, list.CmdBuffer.Size};
+        put(counts, sizeof counts);
+        put(list.VtxBuffer.Data, sizeof(ImDrawVert) * static_cast<size_t>(list.VtxBuffer.Size));
+        put(list.IdxBuffer.Data, sizeof(ImDrawIdx) * static_cast<size_t>(list.IdxBuffer.Size));
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            const float clip[4] = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w};
+            const unsigned counts_of_cmd[3] = {cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount};
+            const bool callback = cmd.UserCallback != nullptr;
+            put(clip, sizeof clip);
+            put(&cmd.TextureId, sizeof cmd.TextureId);
+            put(counts_of_cmd, sizeof counts_of_cmd);
+            put(&callback, sizeof callback);
+        }
+    }
+}
+
+// Set when the system says the window's pixels were lost (uncovered, say):
+// the next frame is drawn even if its picture did not change.
+bool picture_lost = true;
+
+void on_refresh(GLFWwindow*)
+{
+    picture_lost = true;
+}
+
 }  // namespace
 
 ShellResult run_window(const WindowSettings& settings, const FontRequest& font_request,
@@ -357,7 +416,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     io.IniFilename = nullptr;  // nothing is saved between runs
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
-    if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    GlCalls gl;
+    if (!load_gl_calls(gl) || !ImGui_ImplOpenGL3_Init("#version 130")) {
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
@@ -371,6 +431,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetWindowRefreshCallback(window, on_refresh);
 
     glfwShowWindow(window);
     glfwFocusWindow(window);  // a launcher must take the keyboard at once
@@ -379,6 +440,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     typeahead_open = true;
     bool hold_editing = false;
     int requested_width = 0, requested_height = 0;
+    std::vector<unsigned char> picture, shown_picture;
+    picture_lost = true;
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
     while (!glfwWindowShouldClose(window) && !window_destroyed_from_outside(window)) {
         wait_for_next_frame(frame_start);
@@ -401,14 +464,22 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         update(frame);
         ImGui::Render();
 
+        // A frame that looks like the one on screen is not drawn again: the
+        // window keeps its pixels, and drawing a tall window costs a
+        // software renderer a good part of a core at 60 frames a second.
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
-        glViewport(0, 0, width, height);
-        glClearColor(settings.clear_colour[0], settings.clear_colour[1], settings.clear_colour[2],
-                     settings.clear_colour[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glfwSwapBuffers(window);
+        picture_of(*ImGui::GetDrawData(), width, height, picture);
+        if (picture_lost || picture != shown_picture) {
+            picture_lost = false;
+            gl.viewport(0, 0, width, height);
+            gl.clear_color(settings.clear_colour[0], settings.clear_colour[1], settings.clear_colour[2],
+                           settings.clear_colour[3]);
+            gl.clear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(window);
+            picture.swap(shown_picture);
+        }
 
         if (commands.resize) {
             const int w = window_units(commands.width, scale, max_width);

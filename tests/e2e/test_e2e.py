@@ -392,6 +392,21 @@ class Window(E2E):
                 self.wait_gone()
 
 
+    def test_drawn_again_when_its_pixels_are_lost(self):
+        """A frame that looks like the one on screen is not drawn again; but
+        when the window is hidden and shown from outside (its pixels lost),
+        the panel must come back although nothing in it changed."""
+        if OPTIONS.target.name != "posix":
+            self.skipTest("the window is hidden from outside through X11 on Linux only")
+        run = self.run_launcher(config=make_config())
+        win, _ = self.open_drawn(run)
+        time.sleep(0.3)  # frames enough for the picture to settle
+        self.display.x("xdotool", "windowunmap", "--sync", str(win))
+        self.display.x("xdotool", "windowmap", "--sync", str(win))
+        run.wait_pixel(win, -8, 8, BACKGROUND, timeout=3)
+        self.display.key("Escape")
+        self.assertEqual(self.finish(run).status, 0)
+
     def test_row_colours(self):
         # The Tools list: an available tool, then one whose validate_path is
         # missing. Large rows: a thin font (Dear ImGui's own, where the

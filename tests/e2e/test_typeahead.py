@@ -81,27 +81,19 @@ class Keys(unittest.TestCase):
 
     def test_keys_typed_at_once_after_start_are_kept(self):
         """'say' + Return sent 0, 50 and 150 ms after the start (under Wine:
-        after the launcher's own code runs), ten times each. At 0 ms the keys
-        race the launcher's own start-up (loading its libraries, reading its
-        configuration) to the keyboard: the runs it wins are counted, and it
-        must win most; from 50 ms on it must win every one."""
-        kept = {}
+        after the launcher's own code runs), ten times each: every run starts
+        "Say hello". "Relay" comes first and holds "ay": a lost first key
+        starts it. At 0 ms the keys race the launcher's own start-up to the
+        keyboard (xdotool's first key arrives about 10 ms after the exec)."""
         for delay in (0.0, 0.05, 0.15):
-            kept[delay] = 0
             for attempt in range(10):
                 def type_now(run, delay=delay):
                     OPTIONS.target.wait_typeahead(run)
                     time.sleep(delay)
                     self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
-                try:
-                    self.launch(["Terminal", "Say hello", "Essay later"], None, before_window=type_now,
+                with self.subTest(delay=delay, attempt=attempt):
+                    self.launch(["Terminal", "Relay", "Say hello", "Essay later"], None, before_window=type_now,
                                 expect="Say hello")
-                    kept[delay] += 1
-                except AssertionError:
-                    if delay > 0.0:
-                        raise
-        print("kept at 0, 50, 150 ms: %d/10 %d/10 %d/10" % (kept[0.0], kept[0.05], kept[0.15]))
-        self.assertGreaterEqual(kept[0.0], 8, kept)
 
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
