@@ -9,7 +9,10 @@
 # RUNS (10 by default) for each of the delays 0, 50 and 150 ms. Prints, per
 # program, the runs in which every key landed (the right entry was chosen) and
 # the keys kept out of the keys sent (a run that chose it kept all four; one
-# that chose nothing or another kept none that counted).
+# that chose nothing or another kept none that counted). "Relay" comes before
+# "Say hello" and holds "ay": losing the first key chooses it. Then, for the
+# race at 0 ms, exec -> keyboard taken for zyl_run and exec -> first key for
+# xdotool (grabtime.c), medians of RUNS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -39,15 +42,20 @@ trap 'exit 1' INT TERM
 
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
-cp "$repo/config_zyl_run.json" "$work/bin/"
-# The same entries for the peers, one per line.
-python3 - "$work/bin/config_zyl_run.json" >"$work/entries" <<'PY'
+# The example configuration with "Relay" first: it holds "ay" and "y", so a
+# run that lost the first keys chooses it, not "Say hello". The same entries
+# for the peers, one per line.
+python3 - "$repo/config_zyl_run.json" "$work/bin/config_zyl_run.json" >"$work/entries" <<'PY'
 import json, sys
-items = json.load(open(sys.argv[1]))["run_items"]
+config = json.load(open(sys.argv[1]))
+items = config["run_items"]
+items["tools"].insert(0, {"name": "Relay", "validate_path": "/", "cmd": "true"})
+json.dump(config, open(sys.argv[2], "w"))
 for kind in ("tools", "games", "workspaces"):
     for entry in items.get(kind, []):
         print(entry["name"])
 PY
+cc -O2 -Wall -Wextra -o "$work/grabtime" "$here/grabtime.c" -lX11
 
 # One run: prints 1 when the program chose "Say hello", else 0.
 run_once() {  # PROGRAM DELAY_MS
@@ -80,3 +88,17 @@ for program in zyl_run rofi dmenu; do
   done
   printf '%-8s%s %12s\n' "$program" "$line" "$((total * 4))/$((3 * runs * 4))"
 done
+
+# The race at 0 ms: how soon zyl_run has the keyboard after its exec, and how
+# soon xdotool's first key arrives after its own (grabtime.c), medians.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+for _ in $(seq "$runs"); do
+  "$work/grabtime" "$work/bin/zyl_run" >"$work/grab" 2>/dev/null
+  awk '$1 == "grab" { print $2 }' "$work/grab" >>"$work/grabs"
+  pid=$(awk '$1 == "pid" { print $2 }' "$work/grab")
+  sleep 0.5; kill "$pid" 2>/dev/null || true; sleep 0.2
+  "$work/grabtime" xdotool key Shift_L 2>/dev/null | awk '$1 == "key" { print $2 }' >>"$work/keys"
+  sleep 0.1
+done
+printf 'exec -> keyboard taken (zyl_run): %s ms;  exec -> first key (xdotool): %s ms  (medians of %s)\n' \
+  "$(median <"$work/grabs")" "$(median <"$work/keys")" "$runs"
