@@ -216,17 +216,14 @@ void handle_event(const Translator& tr, const xcb_generic_event_t& event, HeldKe
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return;
     const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-    XKeyEvent k = {};  // in Xlib's form, for its tables
+    // In Xlib's form, for its tables: they read the display, the key code
+    // and the state (modifiers and layout group).
+    XKeyEvent k = {};
     k.type = type == XCB_KEY_PRESS ? KeyPress : KeyRelease;
     k.display = tr.display;
     k.window = key.event;
     k.root = key.root;
-    k.subwindow = key.child;
     k.time = key.time;
-    k.x = key.event_x;
-    k.y = key.event_y;
-    k.x_root = key.root_x;
-    k.y_root = key.root_y;
     k.state = key.state;
     k.keycode = key.detail;
     k.same_screen = key.same_screen;
