@@ -49,6 +49,12 @@ FrameEvents InputQueue::take_frame(bool hold_editing)
             const bool press = event.action != KeyAction::Release;
             if (event.action == KeyAction::Repeat ? (latch && *latch) : again)
                 break;
+            // The toolkit reads the modifiers once a frame, as they are at its
+            // end: a change after text or a key press would act on those too
+            // (text typed with Control held is dropped; A without Control
+            // selects nothing).
+            if (is_modifier(event.key) && (had_text || had_press))
+                break;
             if (press && !is_modifier(event.key)) {
                 if (had_text || (hold_editing && !latch))
                     break;

@@ -198,23 +198,27 @@ char32_t typed_char(const Translator& tr, XKeyEvent& event)
     return ch;
 }
 
+// Brings Xlib's keyboard tables up to date before a key is translated. A
+// layout change made just before the key (xdotool makes one for characters
+// the layout lacks) was told to Xlib's own connection, not to ours: the
+// round trip reads that notice in, and Xlib updates its tables from it.
+void refresh_tables(Display* display)
+{
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent notice;
+        XNextEvent(display, &notice);
+        if (notice.type == MappingNotify)
+            XRefreshKeyboardMapping(&notice.xmapping);
+    }
+}
+
 void handle_event(const Translator& tr, const xcb_generic_event_t& event, HeldKeys& held, TypeAhead& s)
 {
     const unsigned type = event.response_type & 0x7F;
-    if (type == XCB_MAPPING_NOTIFY) {
-        // The layout changed (xdotool does this for characters it lacks).
-        const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-        XMappingEvent mapping = {};
-        mapping.type = MappingNotify;
-        mapping.display = tr.display;
-        mapping.request = notify.request;
-        mapping.first_keycode = notify.first_keycode;
-        mapping.count = notify.count;
-        XRefreshKeyboardMapping(&mapping);
-        return;
-    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return;
+    refresh_tables(tr.display);
     const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
     // In Xlib's form, for its tables: they read the display, the key code
     // and the state (modifiers and layout group).

@@ -95,6 +95,25 @@ class Keys(unittest.TestCase):
                     self.launch(["Terminal", "Relay", "Say hello", "Essay later"], None, before_window=type_now,
                                 expect="Say hello")
 
+    def test_keys_typed_ahead_are_translated_as_the_window_would(self):
+        """Typed before the window: a capital (Shift), a character the layout
+        lacks (xdotool maps it to a spare key for the moment, so the mapping
+        changes while the keyboard is taken) and Control+A, which types no
+        text but selects what was typed, so "ë" replaces it: only "Ünïë"
+        holds "ë" and comes first. Without the selection the search is
+        "Zoë" (only "Zoë plain" holds it); a lost or plain "ë" starts that or
+        nothing."""
+        def type_ahead(run):
+            OPTIONS.target.wait_typeahead(run)
+            # xdotool takes back its mapping for "ë" a moment after the key:
+            # with less than about 50 ms, even a window sees nothing.
+            self.display.type("Zo")
+            self.display.x("xdotool", "key", "ctrl+a")
+            self.display.type("\u00eb")
+            self.display.x("xdotool", "key", "Return")
+        self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,
+                    expect="\u00dcn\u00ef\u00eb")
+
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
         # character starts it, any other loss or swap starts nothing.

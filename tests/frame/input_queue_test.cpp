@@ -38,6 +38,8 @@ std::string name_of(Key key)
     case Key::Escape: return "Esc";
     case Key::Backspace: return "BS";
     case Key::LeftShift: return "Shift";
+    case Key::LeftControl: return "Ctrl";
+    case Key::A: return "A";
     default: return "?";
     }
 }
@@ -99,6 +101,12 @@ TEST(InputQueue, FramesKeepEveryEventInOrder)
         {"different keys share a frame", {press(Key::Up), press(Key::Down)}, {"<Up><Down> [ud]"}},
         {"modifiers go with the text they shift",
          {press(Key::LeftShift), text('A'), release(Key::LeftShift)}, {"<Shift>A", "</Shift>"}},
+        {"a modifier changed after text or a key press waits: it would act on them",
+         {text('o'), press(Key::LeftControl), press(Key::A), release(Key::LeftControl), release(Key::A)},
+         {"o", "<Ctrl><A>", "</Ctrl></A>"}},
+        {"Control+A typed at once, then text",
+         {press(Key::LeftControl), press(Key::A), release(Key::A), release(Key::LeftControl), text('e')},
+         {"<Ctrl><A>", "</A></Ctrl>e"}},
         {"arrows then text then arrows, in the order sent",
          {text('a'), press(Key::Down), release(Key::Down), press(Key::Down), release(Key::Down), text('b'),
           press(Key::Up)},
