@@ -1,7 +1,7 @@
-// Type-ahead on X11: from typeahead_begin() until typeahead_end(), a thread
-// of its own grabs the keyboard on a private X connection and keeps every key
-// typed, so that keys typed while the window is still being made are not lost
-// or sent to the window that had the focus before.
+// Type-ahead on X11: from typeahead_begin() until typeahead_end(), the
+// keyboard is grabbed on a private X connection (xcb) and a thread of its own
+// keeps every key typed, so that keys typed while the window is still being
+// made are not lost or sent to the window that had the focus before.
 
 #include "platform/keyboard.h"
 
@@ -79,7 +79,7 @@ struct HeldKeys {
 
 // Made once and never destroyed: a std::thread still joinable when static
 // objects are destroyed would call std::terminate. If the process ends
-// without typeahead_end(), the thread only touches this object, Xlib and libc
+// without typeahead_end(), the thread only touches this object, xcb, Xlib and libc
 // while it ends, and the X server drops the grab when the connection closes.
 TypeAhead& state()
 {
