@@ -359,6 +359,65 @@ class Display:
     def type(self, text, delay_ms=60):
         self.x("xdotool", "type", "--delay", str(delay_ms), text, timeout=30 + len(text))
 
+    def set_autorepeat(self, delay_ms, interval_ms):
+        """The keyboard's auto-repeat: first repeat after `delay_ms`, then one
+        every `interval_ms` (the server's default is 660 and 40)."""
+        x11 = _libx11()
+        dpy = x11.XOpenDisplay(self.name.encode())
+        if not dpy:
+            raise HarnessError("cannot open display %s" % self.name)
+        ok = x11.XkbSetAutoRepeatRate(dpy, 0x100, delay_ms, interval_ms)  # XkbUseCoreKbd
+        x11.XSync(dpy, 0)
+        x11.XCloseDisplay(dpy)
+        if not ok:
+            raise HarnessError("the auto-repeat rate could not be set")
+
+    def hold_keyboard(self):
+        """Grabs the keyboard as another client (a hotkey daemon, say) would;
+        returns a KeyboardHolder whose release() gives it back."""
+        return KeyboardHolder(self.name)
+
+
+def _libx11():
+    """libX11 through ctypes, for the few requests no command-line tool makes."""
+    import ctypes
+    import ctypes.util
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_ulong]
+    x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+class KeyboardHolder:
+    """A keyboard grab by a client of its own."""
+
+    def __init__(self, display_name):
+        x11 = _libx11()
+        self.x11 = x11
+        self.dpy = x11.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise HarnessError("cannot open display %s to hold the keyboard" % display_name)
+        # GrabModeAsync = 1, CurrentTime = 0; GrabSuccess = 0
+        if x11.XGrabKeyboard(self.dpy, x11.XDefaultRootWindow(self.dpy), 0, 1, 1, 0) != 0:
+            x11.XCloseDisplay(self.dpy)
+            raise HarnessError("the keyboard is taken already")
+        x11.XSync(self.dpy, 0)
+
+    def release(self):
+        if self.dpy:
+            self.x11.XUngrabKeyboard(self.dpy, 0)
+            self.x11.XSync(self.dpy, 0)
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
 
 class Image:
     def __init__(self, width, height, data, x0=0, y0=0):

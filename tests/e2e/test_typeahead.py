@@ -114,6 +114,44 @@ class Keys(unittest.TestCase):
         self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,
                     expect="\u00dcn\u00ef\u00eb")
 
+    def test_keys_typed_once_another_client_lets_go_are_kept(self):
+        """Another client holds the keyboard as the launcher starts (the
+        hotkey that started it, say) and gives it back 100 ms later: the
+        launcher tries again until the keyboard is its own, and the keys
+        typed from then on, before its window is up, are kept."""
+        if OPTIONS.target.name != "posix":
+            self.skipTest("another client's grab is an X11 matter")
+        holder = self.display.hold_keyboard()
+        try:
+            def let_go_then_type(run):
+                time.sleep(0.1)
+                holder.release()
+                time.sleep(0.05)  # the launcher tries every 15 ms
+                self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
+            self.launch(["Terminal", "Relay", "Say hello"], None, before_window=let_go_then_type,
+                        expect="Say hello")
+        finally:
+            holder.release()
+
+    def test_a_key_held_at_the_start_is_not_taken_as_pressed(self):
+        """Return still held from the terminal that started the launcher,
+        auto-repeating meanwhile (every 20 ms after 50 ms here), and let go
+        before the window is up: its repeats and its release belong to
+        someone else's press, so the launcher stays on its menu, where
+        Escape closes it. Taken as a press, Return would open All, where
+        Escape only goes back to the menu."""
+        self.display.set_autorepeat(50, 20)
+        self.display.x("xdotool", "keydown", "Return")
+        try:
+            def let_go(run):
+                OPTIONS.target.wait_typeahead(run)
+                time.sleep(0.15)
+                self.display.x("xdotool", "keyup", "Return")
+            self.launch(["Terminal"], lambda run: self.display.key("Escape"), before_window=let_go, expect=None)
+        finally:
+            self.display.x("xdotool", "keyup", "Return", check=False)
+            self.display.set_autorepeat(660, 40)
+
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
         # character starts it, any other loss or swap starts nothing.
