@@ -372,6 +372,42 @@ class Display:
         if not ok:
             raise HarnessError("the auto-repeat rate could not be set")
 
+    def map_spare_key(self, keysym):
+        """Gives `keysym` to a key code that has none, until unmap_key(code):
+        unlike `xdotool type`, which maps a character the layout lacks only
+        for the moment of its key, so that a client reading the key a little
+        later finds the key code empty again. Returns the key code."""
+        import ctypes
+        x11 = _libx11()
+        dpy = x11.XOpenDisplay(self.name.encode())
+        if not dpy:
+            raise HarnessError("cannot open display %s" % self.name)
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
+            per = ctypes.c_int()
+            count = high.value - low.value + 1
+            syms = x11.XGetKeyboardMapping(dpy, low.value, count, ctypes.byref(per))
+            try:
+                spare = next(low.value + i for i in range(count)
+                             if not any(syms[i * per.value + j] for j in range(per.value)))
+            finally:
+                x11.XFree(syms)
+            x11.XChangeKeyboardMapping(dpy, spare, 1, (ctypes.c_ulong * 1)(keysym), 1)
+            x11.XSync(dpy, 0)
+            return spare
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def unmap_key(self, code):
+        import ctypes
+        x11 = _libx11()
+        dpy = x11.XOpenDisplay(self.name.encode())
+        if dpy:
+            x11.XChangeKeyboardMapping(dpy, code, 1, (ctypes.c_ulong * 1)(0), 1)
+            x11.XSync(dpy, 0)
+            x11.XCloseDisplay(dpy)
+
     def hold_keyboard(self):
         """Grabs the keyboard as another client (a hotkey daemon, say) would;
         returns a KeyboardHolder whose release() gives it back."""
@@ -391,6 +427,12 @@ def _libx11():
                                   ctypes.c_int, ctypes.c_ulong]
     x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     return x11

@@ -96,23 +96,32 @@ class Keys(unittest.TestCase):
                                 expect="Say hello")
 
     def test_keys_typed_ahead_are_translated_as_the_window_would(self):
-        """Typed before the window: a capital (Shift), a character the layout
-        lacks (xdotool maps it to a spare key for the moment, so the mapping
-        changes while the keyboard is taken) and Control+A, which types no
-        text but selects what was typed, so "ë" replaces it: only "Ünïë"
-        holds "ë" and comes first. Without the selection the search is
-        "Zoë" (only "Zoë plain" holds it); a lost or plain "ë" starts that or
-        nothing."""
+        """Typed before the window: a capital (Shift), Control+A, which types
+        no text but selects what was typed, and a character the layout
+        lacks, given to a spare key while the keyboard is taken (so the
+        launcher must see the layout change). "ë" replaces the selection:
+        only "Ünïë" holds it and comes first. Without the selection the
+        search is "Zoë" (only "Zoë plain" holds it); a lost or plain "ë"
+        starts that or nothing."""
+        spare = []
+
         def type_ahead(run):
             OPTIONS.target.wait_typeahead(run)
-            # xdotool takes back its mapping for "ë" a moment after the key:
-            # with less than about 50 ms, even a window sees nothing.
             self.display.type("Zo")
             self.display.x("xdotool", "key", "ctrl+a")
-            self.display.type("\u00eb")
+            if OPTIONS.target.name == "posix":
+                spare.append(self.display.map_spare_key(0xEB))  # XK_ediaeresis
+                self.display.x("xdotool", "key", "ediaeresis")
+            else:
+                # Wine reads the layout its own way: xdotool's momentary mapping.
+                self.display.type("\u00eb")
             self.display.x("xdotool", "key", "Return")
-        self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,
-                    expect="\u00dcn\u00ef\u00eb")
+        try:
+            self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,
+                        expect="\u00dcn\u00ef\u00eb")
+        finally:
+            for code in spare:
+                self.display.unmap_key(code)
 
     def test_keys_typed_once_another_client_lets_go_are_kept(self):
         """Another client holds the keyboard as the launcher starts (the
