@@ -8,8 +8,9 @@ set -euo pipefail
 run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxcb-xkb-dev libxrandr-dev libxkbcommon-dev
   libfontconfig-dev fonts-dejavu-core fonts-symbola)
 # The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
-# (WenQuanYi), Thai and Devanagari (FreeFont).
-test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf
+# (WenQuanYi), Thai and Devanagari (FreeFont), and the scripts neither has
+# (Telugu, Kannada, Tibetan, Myanmar, Khmer, Mongolian, Yi, ...: Noto).
+test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf fonts-noto-core
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev
   python3 python3-jsonschema

@@ -141,22 +141,22 @@ TEST(Fonts, CaseVariantsAreTypableAndNothingElseIsAdded)
 TEST(Fonts, StrongLabelsAreBoldWhereTheFamilyIsElseThickened)
 {
     // Body and strong labels at the same 13 pixels, so their glyphs compare.
-    FontRun run(named({"A \u65E5 \U0001F3AE"}, {400, 100, 13, 13, 8, 8}));
+    FontRun run(named({"AmW \u65E5 \U0001F3AE"}, {400, 100, 13, 13, 8, 8}));
     const ImFont* strong = label_font(13, true).font;
     ASSERT_EQ(strong->FontSize, run.body()->FontSize);
-    const struct {
-        char32_t c;
-        bool bold_face;  // DejaVu Sans has a bold face; WenQuanYi and Symbola have none
-    } cases[] = {{U'A', true}, {U'\u65E5', false}, {U'\U0001F3AE', false}};
-    for (const auto& c : cases) {
-        const ImFontGlyph* bold = strong->FindGlyphNoFallback(static_cast<ImWchar>(c.c));
-        const ImFontGlyph* regular = run.body()->FindGlyphNoFallback(static_cast<ImWchar>(c.c));
-        ASSERT_TRUE(bold && regular) << hex(c.c) << font_packages;
-        if (c.bold_face)
-            EXPECT_GT(bold->AdvanceX, regular->AdvanceX + 0.5f) << hex(c.c);
-        else  // the same outline, one pixel wider
-            EXPECT_NEAR(bold->AdvanceX, regular->AdvanceX + 1.0f, 0.05f) << hex(c.c);
-    }
+    // A thickened outline is exactly one pixel wider; a bold face is a face
+    // of its own, wider or narrower letter by letter, never all by one pixel.
+    auto thickened = [&](char32_t c) {
+        const ImFontGlyph* bold = strong->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        const ImFontGlyph* regular = run.body()->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        EXPECT_TRUE(bold && regular) << hex(c) << font_packages;
+        return bold && regular && std::fabs(bold->AdvanceX - (regular->AdvanceX + 1.0f)) < 0.05f;
+    };
+    // The system's sans-serif family has a bold face (DejaVu Sans, Noto Sans);
+    // WenQuanYi and Symbola have none.
+    EXPECT_FALSE(thickened(U'A') && thickened(U'm') && thickened(U'W'));
+    EXPECT_TRUE(thickened(U'\u65E5'));
+    EXPECT_TRUE(thickened(U'\U0001F3AE'));
 }
 
 TEST(Fonts, CharactersNoFontHasAreBoxesNamedOnce)
