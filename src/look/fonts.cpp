@@ -198,14 +198,6 @@ bool open_face(FontSet& set, const FontFace& offered, TtfFace& face)
     return ttf_usable(face);
 }
 
-// A face draws a character when it has a glyph with an outline for it (white
-// space has none).
-bool draws(TtfFace face, char32_t c)
-{
-    const int glyph = ttf_glyph(face, c);
-    return glyph != 0 && (is_white_space(c) || !ttf_glyph_empty(face, glyph));
-}
-
 // The system's faces for the characters, each character given to the first
 // offered face that can draw it. The face of U+0020 comes first: its metrics
 // are the style's, and it is never drawn by us. Without one the style has no
@@ -227,7 +219,7 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
                 if (use >= 0)
                     style.push_back({opened, face.embolden, {}, {}});
             }
-            if (use >= 0 && draws(style[static_cast<size_t>(use)].face, chars[i])) {
+            if (use >= 0 && ttf_draws(style[static_cast<size_t>(use)].face, chars[i])) {
                 chosen = use;
                 break;
             }

@@ -1,5 +1,7 @@
 #include "look/glyph_raster.h"
 
+#include "text/utf8.h"
+
 // Our own private copy: every function static, so it cannot clash with the
 // copy inside the Dear ImGui library.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -54,10 +56,13 @@ int ttf_glyph(TtfFace face, char32_t code_point)
     return open_font(face, info) ? stbtt_FindGlyphIndex(&info, static_cast<int>(code_point)) : 0;
 }
 
-bool ttf_glyph_empty(TtfFace face, int glyph)
+bool ttf_draws(TtfFace face, char32_t code_point)
 {
     stbtt_fontinfo info;
-    return !open_font(face, info) || stbtt_IsGlyphEmpty(&info, glyph);
+    if (!open_font(face, info))
+        return false;
+    const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(code_point));
+    return glyph != 0 && (is_white_space(code_point) || !stbtt_IsGlyphEmpty(&info, glyph));
 }
 
 float ttf_em_for_pixel_height(TtfFace face, float pixel_height)

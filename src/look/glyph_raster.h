@@ -23,8 +23,9 @@ struct GlyphBitmap {
 bool ttf_usable(TtfFace face);
 // The glyph of a character; 0 (the missing-glyph box) when the face has none.
 int ttf_glyph(TtfFace face, char32_t code_point);
-// True when the glyph has no outline (a space, or a face with placeholders).
-bool ttf_glyph_empty(TtfFace face, int glyph);
+// True when the face draws the character: it has a glyph for it with an
+// outline (white space has none; some faces hold empty placeholders).
+bool ttf_draws(TtfFace face, char32_t code_point);
 // Size of the em square when the face is set at a pixel height as Dear ImGui
 // sets it (ascent - descent = pixel height), and the other way round.
 float ttf_em_for_pixel_height(TtfFace face, float pixel_height);

@@ -11,6 +11,7 @@ the Windows build a prefix such as `wine`, with the copied `zyl_run.exe` after i
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -18,6 +19,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -123,6 +125,16 @@ def stop_all(*_signal_args):
 
 def install_signal_handlers():
     signal.signal(signal.SIGTERM, stop_all)
+
+
+def run_tests(module, args):
+    """Runs the unittest cases of `module` (verbose, with `args`), then ends
+    everything the harness started; returns the exit status."""
+    import unittest
+    install_signal_handlers()
+    prog = unittest.main(module=module, argv=[sys.argv[0], "-v"] + list(args), exit=False)
+    stop_all()
+    return 0 if prog.result.wasSuccessful() else 1
     signal.signal(signal.SIGINT, stop_all)
     signal.signal(signal.SIGHUP, stop_all)
 
@@ -362,15 +374,9 @@ class Display:
     def set_autorepeat(self, delay_ms, interval_ms):
         """The keyboard's auto-repeat: first repeat after `delay_ms`, then one
         every `interval_ms` (the server's default is 660 and 40)."""
-        x11 = _libx11()
-        dpy = x11.XOpenDisplay(self.name.encode())
-        if not dpy:
-            raise HarnessError("cannot open display %s" % self.name)
-        ok = x11.XkbSetAutoRepeatRate(dpy, 0x100, delay_ms, interval_ms)  # XkbUseCoreKbd
-        x11.XSync(dpy, 0)
-        x11.XCloseDisplay(dpy)
-        if not ok:
-            raise HarnessError("the auto-repeat rate could not be set")
+        with _x_connection(self.name) as (x11, dpy):
+            if not x11.XkbSetAutoRepeatRate(dpy, 0x100, delay_ms, interval_ms):  # XkbUseCoreKbd
+                raise HarnessError("the auto-repeat rate could not be set")
 
     def map_spare_key(self, keysym):
         """Gives `keysym` to a key code that has none, until unmap_key(code):
@@ -378,11 +384,7 @@ class Display:
         for the moment of its key, so that a client reading the key a little
         later finds the key code empty again. Returns the key code."""
         import ctypes
-        x11 = _libx11()
-        dpy = x11.XOpenDisplay(self.name.encode())
-        if not dpy:
-            raise HarnessError("cannot open display %s" % self.name)
-        try:
+        with _x_connection(self.name) as (x11, dpy):
             low, high = ctypes.c_int(), ctypes.c_int()
             x11.XDisplayKeycodes(dpy, ctypes.byref(low), ctypes.byref(high))
             per = ctypes.c_int()
@@ -394,19 +396,12 @@ class Display:
             finally:
                 x11.XFree(syms)
             x11.XChangeKeyboardMapping(dpy, spare, 1, (ctypes.c_ulong * 1)(keysym), 1)
-            x11.XSync(dpy, 0)
             return spare
-        finally:
-            x11.XCloseDisplay(dpy)
 
     def unmap_key(self, code):
         import ctypes
-        x11 = _libx11()
-        dpy = x11.XOpenDisplay(self.name.encode())
-        if dpy:
+        with _x_connection(self.name) as (x11, dpy):
             x11.XChangeKeyboardMapping(dpy, code, 1, (ctypes.c_ulong * 1)(0), 1)
-            x11.XSync(dpy, 0)
-            x11.XCloseDisplay(dpy)
 
     def hold_keyboard(self):
         """Grabs the keyboard as another client (a hotkey daemon, say) would;
@@ -438,15 +433,33 @@ def _libx11():
     return x11
 
 
+def _open_x(display_name):
+    """(libX11, a connection of its own to the display)."""
+    x11 = _libx11()
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise HarnessError("cannot open display %s" % display_name)
+    return x11, dpy
+
+
+@contextlib.contextmanager
+def _x_connection(display_name):
+    """A connection for a few requests: all of them done (XSync) and the
+    connection closed on leaving."""
+    x11, dpy = _open_x(display_name)
+    try:
+        yield x11, dpy
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class KeyboardHolder:
     """A keyboard grab by a client of its own."""
 
     def __init__(self, display_name):
-        x11 = _libx11()
+        x11, self.dpy = _open_x(display_name)
         self.x11 = x11
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise HarnessError("cannot open display %s to hold the keyboard" % display_name)
         # GrabModeAsync = 1, CurrentTime = 0; GrabSuccess = 0
         if x11.XGrabKeyboard(self.dpy, x11.XDefaultRootWindow(self.dpy), 0, 1, 1, 0) != 0:
             x11.XCloseDisplay(self.dpy)

@@ -650,10 +650,7 @@ def main():
     if not os.path.isfile(OPTIONS.exe):
         print("SKIP: no launcher at %s" % OPTIONS.exe)
         return harness.SKIP
-    harness.install_signal_handlers()
-    prog = unittest.main(module=__name__, argv=[sys.argv[0], "-v"] + rest, exit=False)
-    harness.stop_all()
-    return 0 if prog.result.wasSuccessful() else 1
+    return harness.run_tests(__name__, rest)
 
 
 if __name__ == "__main__":

@@ -224,10 +224,7 @@ def main():
     if missing:
         print("SKIP: type-ahead tests need %s (Debian: xvfb xdotool x11-utils openbox)" % ", ".join(missing))
         return harness.SKIP
-    harness.install_signal_handlers()
-    prog = unittest.main(module=__name__, argv=[sys.argv[0], "-v"] + rest, exit=False)
-    harness.stop_all()
-    return 0 if prog.result.wasSuccessful() else 1
+    return harness.run_tests(__name__, rest)
 
 
 if __name__ == "__main__":
