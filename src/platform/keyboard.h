@@ -47,11 +47,23 @@ void typeahead_prepare();
 // after it was taken, and in any case when the process ends.
 void typeahead_begin();
 
-// Gives the keyboard back (before returning) and hands over, in arrival
-// order, every event taken since typeahead_begin; a key still held at that
-// moment ends the list with a release (its real release goes to the window,
-// which never saw it pressed). Call it as soon as the window has the keyboard
-// focus: while the keyboard is taken the window gets no key events at all.
-// Safe to call without typeahead_begin, and more than once (later calls
-// return nothing).
-std::vector<InputEvent> typeahead_end();
+// What type-ahead hands over when it ends.
+struct TypeAheadResult {
+    // Every event taken since typeahead_begin, in arrival order; a key of
+    // ours still held at the end closes the list with a release (its real
+    // release goes to the window, which never saw it pressed).
+    std::vector<InputEvent> events;
+    // Keys that were already down for someone else when the keyboard was
+    // taken and are still down: their auto-repeats and their release now go
+    // to the window, where they must not act (the Enter that started us from
+    // a terminal, held a little long). Named by the scan code the window
+    // system reports with a key event: the X key code; on Windows the scan
+    // code, plus 0x100 for an extended key.
+    std::vector<int> held_elsewhere;
+};
+
+// Gives the keyboard back (before returning) and hands over what was taken.
+// Call it as soon as the window has the keyboard focus: while the keyboard is
+// taken the window gets no key events at all. Safe to call without
+// typeahead_begin, and more than once (later calls return nothing).
+TypeAheadResult typeahead_end();

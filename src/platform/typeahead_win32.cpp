@@ -1,7 +1,10 @@
-// Type-ahead on Windows: from typeahead_begin() until a window of this
-// process is the foreground window, a low-level keyboard hook on a thread of
-// its own takes every key typed and keeps it, so that keys typed while the
-// window is still being made do not go to the window that had the focus.
+// Type-ahead on Windows: from typeahead_begin() until typeahead_end(), called
+// once the window has the keyboard focus, a low-level keyboard hook on a
+// thread of its own takes every key typed and keeps it, so that keys typed
+// while the window is still being made do not go to the window that had the
+// focus. The hook stays until then, not only until the window is in front:
+// a window can be the foreground window a while before keys reach it (under
+// Wine they were lost in between), and a key swallowed here is never lost.
 //
 // Dead keys: the hook calls ToUnicodeEx with flag 0x4 ("do not change the
 // keyboard state", Windows 10 1607 and later), so that translating a swallowed
@@ -29,9 +32,6 @@ namespace {
 
 // Never keep the keyboard longer than this, whatever happens to the window.
 constexpr ULONGLONG hold_for_ms = 3000;
-// The hook is removed this soon after our window becomes the foreground
-// window even when no key comes (a key that comes is passed on at once).
-constexpr DWORD look_every_ms = 10;
 // ToUnicodeEx: do not change the keyboard state (Windows 10 1607 and later).
 constexpr UINT keep_state = 0x4;
 
@@ -39,10 +39,11 @@ constexpr UINT keep_state = 0x4;
 struct TypeAhead {
     std::thread thread;           // the caller's thread only
     HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
-    std::atomic<bool> taking{false};  // false once our window is in front or time is up
+    std::atomic<bool> taking{false};  // false once time is up
 
     std::mutex mutex;
     std::vector<InputEvent> events;  // guarded by mutex, in arrival order
+    std::vector<int> held_elsewhere;  // guarded by mutex, set as the hook is removed
 };
 
 // Made once and never destroyed: a std::thread still joinable when static
@@ -77,22 +78,14 @@ struct Collector {
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     Owner owner[256] = {};
+    bool down_before[256] = {};  // down before the hook came and not let go since
+    int scan[256] = {};          // the latest scan code seen (plus 0x100 if extended), by key
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
 };
 
 // The hook procedure has no context argument; only the hook thread uses this.
 Collector* collector = nullptr;
-
-bool own_window_in_front()
-{
-    HWND front = GetForegroundWindow();
-    if (!front)
-        return false;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(front, &pid);
-    return pid == GetCurrentProcessId();
-}
 
 // The layout the user types with: that of the window that has the keyboard.
 HKL front_layout()
@@ -302,13 +295,15 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     Owner owner = c.owner[vk];
     update_state(c, vk, press);
     unsigned mods = current_mods(c);
+    c.scan[vk] = static_cast<int>(k.scanCode & 0xFF) | ((k.flags & LLKHF_EXTENDED) ? 0x100 : 0);
 
     TypeAhead& s = *c.shared;
-    if (s.taking.load() && (own_window_in_front() || GetTickCount64() >= c.give_back_at))
+    if (s.taking.load() && GetTickCount64() >= c.give_back_at)
         s.taking = false;
 
     if (!press) {
         c.owner[vk] = Owner::None;
+        c.down_before[vk] = false;
         // A release whose press went elsewhere goes there too; otherwise the
         // modifiers of the hotkey that started us would stay down over there.
         if (owner != Owner::Ours || !s.taking.load())
@@ -398,8 +393,10 @@ void run(TypeAhead& s)
     for (int vk = 0; vk < 256; vk++) {
         if (GetAsyncKeyState(vk) & 0x8000) {
             c.state[vk] = 0x80;
-            if (down_before[vk])
+            if (down_before[vk]) {
                 c.owner[vk] = Owner::Foreign;
+                c.down_before[vk] = true;
+            }
         }
     }
     for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
@@ -407,12 +404,10 @@ void run(TypeAhead& s)
     fill_in_generic_mods(c);
 
     for (;;) {
-        if (!s.taking.load() || own_window_in_front())
-            break;
         ULONGLONG now = GetTickCount64();
-        if (now >= c.give_back_at)
+        if (!s.taking.load() || now >= c.give_back_at)
             break;
-        DWORD wait = c.give_back_at - now < look_every_ms ? static_cast<DWORD>(c.give_back_at - now) : look_every_ms;
+        DWORD wait = static_cast<DWORD>(c.give_back_at - now);
         // MWMO_INPUTAVAILABLE: wake for messages already in the queue too.
         if (MsgWaitForMultipleObjectsEx(1, &s.stop, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
             break;
@@ -424,6 +419,22 @@ void run(TypeAhead& s)
     s.taking = false;
     UnhookWindowsHookEx(hook);
     collector = nullptr;
+
+    // Keys held for someone else since before the hook: their repeats and
+    // release now reach the window. One that sent no event through the hook
+    // is named by its key's usual scan code.
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (UINT vk = 0; vk < 256; vk++) {
+        if (!c.down_before[vk] || !down(c, vk))
+            continue;
+        int scan = c.scan[vk];
+        if (scan == 0) {
+            UINT ex = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX);
+            scan = static_cast<int>(ex & 0xFF) | ((ex & 0xFF00) == 0xE000 ? 0x100 : 0);
+        }
+        if (scan != 0)
+            s.held_elsewhere.push_back(scan);
+    }
 }
 
 void stop_at_exit()
@@ -459,7 +470,7 @@ void typeahead_begin()
     }
 }
 
-std::vector<InputEvent> typeahead_end()
+TypeAheadResult typeahead_end()
 {
     TypeAhead& s = shared();
     if (!s.thread.joinable())
@@ -468,7 +479,8 @@ std::vector<InputEvent> typeahead_end()
     s.thread.join();  // the hook is removed when this returns
 
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::vector<InputEvent> events;
-    events.swap(s.events);
-    return events;
+    TypeAheadResult result;
+    result.events.swap(s.events);
+    result.held_elsewhere.swap(s.held_elsewhere);
+    return result;
 }

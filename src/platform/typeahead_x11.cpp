@@ -62,6 +62,7 @@ struct TypeAhead {
 
     std::mutex mutex;
     std::vector<InputEvent> events;  // guarded by mutex, in arrival order
+    std::vector<int> held_elsewhere;  // guarded by mutex, set as the thread ends
 };
 
 enum class KeyState : unsigned char {
@@ -391,6 +392,8 @@ void run(TypeAhead& s)
     // If the key is still held, the window sees its next repeat as a press.
     std::lock_guard<std::mutex> lock(s.mutex);
     for (unsigned code = 0; code < 256; code++) {
+        if (held.state[code] == KeyState::Foreign)
+            s.held_elsewhere.push_back(static_cast<int>(code));
         if (held.state[code] != KeyState::Down)
             continue;
         InputEvent release;
@@ -462,7 +465,7 @@ void typeahead_begin()
     }
 }
 
-std::vector<InputEvent> typeahead_end()
+TypeAheadResult typeahead_end()
 {
     TypeAhead& s = state();
     if (s.thread.joinable()) {
@@ -482,9 +485,10 @@ std::vector<InputEvent> typeahead_end()
     }
 
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::vector<InputEvent> events;
-    events.swap(s.events);
-    return events;
+    TypeAheadResult result;
+    result.events.swap(s.events);
+    result.held_elsewhere.swap(s.held_elsewhere);
+    return result;
 }
 
 #else // no X11 in this build: no type-ahead
@@ -493,7 +497,7 @@ void typeahead_prepare() {}
 
 void typeahead_begin() {}
 
-std::vector<InputEvent> typeahead_end()
+TypeAheadResult typeahead_end()
 {
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <memory>
@@ -81,6 +82,14 @@ int glfw_of(Key key)
 InputQueue input;
 bool typeahead_open = false;
 
+// Keys that were down for someone else before we took the keyboard (by scan
+// code) and have not been let go yet: their auto-repeats and their release
+// come to the window but belong to that other press. The characters of such
+// a repeat come right after its key event, so they are dropped up to the
+// next key event.
+std::vector<int> held_elsewhere;
+bool dropping_text = false;
+
 // Keys typed before the window had the keyboard go first: taken as soon as
 // the window has the focus or sends its first key, whichever is earlier.
 void finish_typeahead()
@@ -88,13 +97,30 @@ void finish_typeahead()
     if (!typeahead_open)
         return;
     typeahead_open = false;
-    for (const InputEvent& event : typeahead_end())
+    TypeAheadResult taken = typeahead_end();
+    for (const InputEvent& event : taken.events)
         input.push(event);
+    held_elsewhere = std::move(taken.held_elsewhere);
 }
 
-void on_key(GLFWwindow*, int key, int, int action, int mods)
+// True for a repeat or the release of a key held for someone else; its
+// release ends that.
+bool belongs_elsewhere(int scancode, int action)
+{
+    auto it = std::find(held_elsewhere.begin(), held_elsewhere.end(), scancode);
+    if (it == held_elsewhere.end())
+        return false;
+    if (action == GLFW_RELEASE)
+        held_elsewhere.erase(it);
+    return true;
+}
+
+void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 {
     finish_typeahead();
+    dropping_text = belongs_elsewhere(scancode, action);
+    if (dropping_text)
+        return;
     InputEvent event;
     event.key = key_of(key);
     event.action = action == GLFW_RELEASE ? KeyAction::Release : action == GLFW_REPEAT ? KeyAction::Repeat
@@ -108,7 +134,7 @@ void on_key(GLFWwindow*, int key, int, int action, int mods)
 void on_char(GLFWwindow*, unsigned int code_point)
 {
     finish_typeahead();
-    if (code_point > 0x10FFFF)
+    if (code_point > 0x10FFFF || dropping_text)
         return;
     InputEvent event;
     event.type = InputEvent::Type::Text;
@@ -438,6 +464,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
 
     input = InputQueue{};
     typeahead_open = true;
+    held_elsewhere.clear();
+    dropping_text = false;
     bool hold_editing = false;
     int requested_width = 0, requested_height = 0;
     std::vector<unsigned char> picture, shown_picture;

@@ -202,6 +202,7 @@ class Display:
         self.wm_proc = None
         self.name = None
         self.home = None
+        self._lasting = {}  # character -> the spare key code type() gave it
 
     def env(self, base=None):
         env = dict(os.environ if base is None else base)
@@ -286,6 +287,7 @@ class Display:
         _stop(self.wm_proc)
         _stop(self.xvfb)
         self.wm_proc = self.xvfb = None
+        self._lasting = {}
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
@@ -368,7 +370,16 @@ class Display:
             self.x("xdotool", "key", k)
             time.sleep(gap)
 
-    def type(self, text, delay_ms=60):
+    def type(self, text, delay_ms=60, lasting=False):
+        """Types `text`. xdotool gives a character the layout lacks to a spare
+        key only for the moment of its key, so a client that reads the key
+        late (a loaded machine) finds nothing there; with lasting=True each
+        such character keeps a spare key of its own for the display's life."""
+        if lasting:
+            for ch in text:
+                if not (" " <= ch <= "~") and ch not in self._lasting:
+                    cp = ord(ch)
+                    self._lasting[ch] = self.map_spare_key(cp if 0xA0 <= cp <= 0xFF else 0x1000000 + cp)
         self.x("xdotool", "type", "--delay", str(delay_ms), text, timeout=30 + len(text))
 
     def set_autorepeat(self, delay_ms, interval_ms):
@@ -430,6 +441,17 @@ def _libx11():
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
     return x11
 
 
@@ -472,6 +494,78 @@ class KeyboardHolder:
             self.x11.XSync(self.dpy, 0)
             self.x11.XCloseDisplay(self.dpy)
             self.dpy = None
+
+
+class GrabWatch:
+    """A window of the harness's own holding the keyboard focus, as the
+    terminal that starts the launcher would: keys typed before anyone grabs
+    the keyboard go there. A client that grabs the keyboard takes the focus
+    from it with a FocusOut event of mode NotifyGrab, which wait_grab()
+    waits for. Use as a context manager."""
+
+    FOCUS_CHANGE_MASK, STRUCTURE_NOTIFY_MASK = 1 << 21, 1 << 17
+    FOCUS_IN, FOCUS_OUT, MAP_NOTIFY, NOTIFY_GRAB = 9, 10, 19, 1
+
+    def __init__(self, display_name, timeout=15):
+        import ctypes
+        self.x11, self.dpy = _open_x(display_name)
+        x11, dpy = self.x11, self.dpy
+        self.win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0)
+        # Unmanaged (override-redirect): mapped and focused by the server
+        # itself, whatever the window manager is busy with.
+        attributes = (ctypes.c_char * 112)()
+        attributes[88] = 1  # XSetWindowAttributes.override_redirect (LP64)
+        x11.XChangeWindowAttributes(dpy, self.win, 1 << 9, attributes)  # CWOverrideRedirect
+        x11.XSelectInput(dpy, self.win, self.FOCUS_CHANGE_MASK | self.STRUCTURE_NOTIFY_MASK)
+        x11.XMapRaised(dpy, self.win)
+        self._next_event("our window's map", lambda e: e[0] == self.MAP_NOTIFY, timeout)
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+
+        def focused():
+            x11.XSetInputFocus(dpy, self.win, 2, 0)  # RevertToParent, CurrentTime
+            x11.XGetInputFocus(dpy, ctypes.byref(focus), ctypes.byref(revert))
+            return focus.value == self.win
+        _poll("the keyboard focus on the harness's window", focused, timeout)
+        while x11.XPending(dpy):  # our own focus events
+            self._next_event("", lambda e: True, 0)
+
+    def _next_event(self, what, accept, timeout):
+        """Reads events until one that accept((type, mode)) takes; raises
+        HarnessError naming `what` after `timeout` seconds."""
+        import ctypes
+        import select
+        event = (ctypes.c_long * 24)()
+        end = time.monotonic() + timeout
+        while True:
+            while self.x11.XPending(self.dpy):
+                self.x11.XNextEvent(self.dpy, event)
+                raw = bytes(event)
+                # XFocusChangeEvent: type at 0, mode at 40 (LP64).
+                fields = (int.from_bytes(raw[0:4], "little"), int.from_bytes(raw[40:44], "little"))
+                if accept(fields):
+                    return fields
+            left = end - time.monotonic()
+            if left <= 0:
+                raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
+            select.select([self.x11.XConnectionNumber(self.dpy)], [], [], left)
+
+    def wait_grab(self, timeout=15):
+        """Returns once some client has grabbed the keyboard since the
+        previous grab this watch saw."""
+        self._next_event("a keyboard grab", lambda e: e[0] == self.FOCUS_OUT and e[1] == self.NOTIFY_GRAB,
+                         timeout)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 class Image:
@@ -552,7 +646,9 @@ class PosixTarget:
 
     def wait_typeahead(self, run):
         """Returns once the started launcher `run` takes keys typed before its
-        window is up: at once, as it does so from its start."""
+        window is up: once it has grabbed the keyboard, as the GrabWatch
+        that the caller put in run.grab_watch saw."""
+        run.grab_watch.wait_grab()
 
 
 class WineTarget(PosixTarget):

@@ -178,7 +178,7 @@ class Launch(E2E):
         run.start()
         self.open_drawn(run)
         if typed:
-            self.display.type(typed)
+            self.display.type(typed, lasting=OPTIONS.target.name == "posix")
         if quick:
             self.display.key_quick(*keys)
         else:
@@ -541,7 +541,8 @@ class Scripts(E2E):
                 run.config, _ = self.multi_script_config(run)
                 run.start()
                 win, _ = self.open_drawn(run)
-                self.display.type(typed)  # on the menu: opens All, searching for it
+                # On the menu: opens All, searching for it.
+                self.display.type(typed, lasting=OPTIONS.target.name == "posix")
                 self.row_bands(win, rows)
                 self.display.key("Return")
                 result = self.finish(run)

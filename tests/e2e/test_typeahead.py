@@ -8,6 +8,7 @@ usage: test_typeahead.py --exe PATH [--runner, --target, --wm, --setup, --teardo
 Exits with 77 (skip) when Xvfb, xdotool, xev or the window manager are missing.
 """
 
+import contextlib
 import shutil
 import subprocess
 import os
@@ -56,12 +57,17 @@ class Keys(unittest.TestCase):
     def tearDownClass(cls):
         cls.display.__exit__(None, None, None)
 
-    def launch(self, names, send, before_window=None, expect=None):
+    def launch(self, names, send, before_window=None, expect=None, watch=None):
         """Starts the launcher with tools `names`; `before_window(run)` is called at
         once after the start, `send(run)` once its window is up (if given).
         Asserts that exactly the tool `expect` was started (none for None) and
-        that the launcher ended by itself."""
-        with harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target) as run:
+        that the launcher ended by itself. On X11 a window of the harness's
+        own (`watch`, else a new GrabWatch) has the focus until then, as the
+        terminal the launcher is started from would."""
+        with contextlib.ExitStack() as stack, \
+                harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target) as run:
+            if OPTIONS.target.name == "posix":
+                run.grab_watch = watch or stack.enter_context(harness.GrabWatch(self.display.name))
             markers = {name: run.path("started-%d" % i) for i, name in enumerate(names)}
             run.config = config([(name, markers[name]) for name in names])
             run.start()
@@ -80,11 +86,13 @@ class Keys(unittest.TestCase):
             return result
 
     def test_keys_typed_at_once_after_start_are_kept(self):
-        """'say' + Return sent 0, 50 and 150 ms after the start (under Wine:
-        after the launcher's own code runs), ten times each: every run starts
-        "Say hello". "Relay" comes first and holds "ay": a lost first key
-        starts it. At 0 ms the keys race the launcher's own start-up to the
-        keyboard (xdotool's first key arrives about 10 ms after the exec)."""
+        """'say' + Return sent 0, 50 and 150 ms after the launcher takes the
+        keyboard (under Wine: after Wine reports its keyboard hook), ten times
+        each: every run starts "Say hello". "Relay" comes first and holds
+        "ay": a lost first key starts it. Keys sent at the instant of the
+        exec race the launcher's start-up, which a loaded machine may lose
+        whatever the launcher does: bench/startup/typeahead.sh measures that
+        race."""
         for delay in (0.0, 0.05, 0.15):
             for attempt in range(10):
                 def type_now(run, delay=delay):
@@ -130,33 +138,38 @@ class Keys(unittest.TestCase):
         typed from then on, before its window is up, are kept."""
         if OPTIONS.target.name != "posix":
             self.skipTest("another client's grab is an X11 matter")
-        holder = self.display.hold_keyboard()
-        try:
-            def let_go_then_type(run):
-                time.sleep(0.1)
-                holder.release()
-                time.sleep(0.05)  # the launcher tries every 15 ms
-                self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
-            self.launch(["Terminal", "Relay", "Say hello"], None, before_window=let_go_then_type,
-                        expect="Say hello")
-        finally:
-            holder.release()
+        with harness.GrabWatch(self.display.name) as watch:
+            holder = self.display.hold_keyboard()
+            try:
+                watch.wait_grab()  # the holder's
 
-    def test_a_key_held_at_the_start_is_not_taken_as_pressed(self):
+                def let_go_then_type(run):
+                    time.sleep(0.1)  # the scenario: the launcher finds the keyboard taken
+                    holder.release()
+                    OPTIONS.target.wait_typeahead(run)  # the launcher's
+                    self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
+                self.launch(["Terminal", "Relay", "Say hello"], None, before_window=let_go_then_type,
+                            expect="Say hello", watch=watch)
+            finally:
+                holder.release()
+
+    def test_a_key_held_from_before_the_start_never_acts(self):
         """Return still held from the terminal that started the launcher,
-        auto-repeating meanwhile (every 20 ms after 50 ms here), and let go
-        before the window is up: its repeats and its release belong to
-        someone else's press, so the launcher stays on its menu, where
-        Escape closes it. Taken as a press, Return would open All, where
-        Escape only goes back to the menu."""
+        auto-repeating (every 20 ms after 50 ms here), and let go only once
+        the window has been up for 300 ms: its repeats and its release
+        belong to someone else's press, so the menu stays as it was. Taken
+        as presses, the repeats would open All and start "Terminal" at once.
+        Then real keys act as usual: Return opens All, Down and Return start
+        its second entry (a lost Return would open Games instead)."""
         self.display.set_autorepeat(50, 20)
         self.display.x("xdotool", "keydown", "Return")
         try:
-            def let_go(run):
-                OPTIONS.target.wait_typeahead(run)
-                time.sleep(0.15)
+            def let_go_then_choose(run):
+                time.sleep(0.3)  # the scenario: held this long with the window up
+                self.assertTrue(run.running(), "the held key's repeats acted: %s" % run.output("stdout"))
                 self.display.x("xdotool", "keyup", "Return")
-            self.launch(["Terminal"], lambda run: self.display.key("Escape"), before_window=let_go, expect=None)
+                self.display.x("xdotool", "key", "--delay", "20", "Return", "Down", "Return")
+            self.launch(["Terminal", "Say hello"], let_go_then_choose, expect="Say hello")
         finally:
             self.display.x("xdotool", "keyup", "Return", check=False)
             self.display.set_autorepeat(660, 40)
