@@ -57,13 +57,27 @@ wine_prefix_virtual_desktop() {
 # log, not the pipe of CTest, Ninja or a test. Each start then costs well under
 # a second.
 wine_session_start() {
-  wine_session_stop
-  wine_prefix_create
-  (
-    if [ -n "${1:-}" ]; then export DISPLAY="$1"; fi
-    wineserver -p >/dev/null 2>&1      # persistent until wine_session_stop
-    wine cmd /c exit >>"$wine_log" 2>&1  # the first client boots the services
-  )
+  _wine_try=1
+  while :; do
+    wine_session_stop
+    wine_prefix_create || return 1
+    echo "wine-env: starting a session for display ${1:-(none)}, try $_wine_try" >>"$wine_log"
+    if (
+      if [ -n "${1:-}" ]; then export DISPLAY="$1"; fi
+      wineserver -p >/dev/null 2>&1    # persistent until wine_session_stop
+      wine cmd /c exit >>"$wine_log" 2>&1  # the first client boots the services
+    ); then
+      return 0
+    fi
+    # A server of the previous session still going away, or a display still
+    # coming up, can fail a boot; a fresh one then goes through.
+    [ "$_wine_try" -lt 3 ] || break
+    _wine_try=$((_wine_try + 1))
+  done
+  echo "wine-env: the Wine session (wineserver and its services, booted by 'wine cmd /c exit') did not" \
+       "start for display ${1:-(none)} in 3 tries; the end of $wine_log:" >&2
+  tail -n 25 "$wine_log" >&2
+  return 1
 }
 
 # Ends every Wine process of the prefix and waits until they are gone.

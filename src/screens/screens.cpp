@@ -64,7 +64,12 @@ void search_field(const Frame& frame, std::string& text)
         frame.window->hold_editing_keys();
     }
     SearchEdit edit{&text, !was_active};
-    ImGui::SetKeyboardFocusHere();
+    // Asked only while the field is not active: every focus request also
+    // scrolls the field into view a frame later, which would pull a long
+    // list back up to its top each time the highlight was scrolled to a
+    // row further down.
+    if (!was_active)
+        ImGui::SetKeyboardFocusHere();
     ImGui::InputText("##search", text.data(), text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
                      &edit);
@@ -90,13 +95,13 @@ void keep_in_view(size_t selected, float rows_top, float row_height)
 {
     if (!(row_height > 0.0f))
         return;
-    const float padding = ImGui::GetStyle().WindowPadding.y;
+    const float padding = ImGui::GetCurrentWindow()->WindowPadding.y;  // the panel's own
     const float top = rows_top + static_cast<float>(selected) * row_height;
     const float bottom = top + row_height;
     const float view_top = ImGui::GetScrollY() + padding;
     const float view_bottom = ImGui::GetScrollY() + ImGui::GetWindowHeight() - padding;
     if (top < view_top)
-        ImGui::SetScrollY(top - padding);
+        ImGui::SetScrollY(selected == 0 ? 0.0f : top - padding);  // the first row: the search field too
     else if (bottom > view_bottom)
         ImGui::SetScrollY(bottom - ImGui::GetWindowHeight() + padding);
 }

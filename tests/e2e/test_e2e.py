@@ -464,27 +464,35 @@ class LongLists(E2E):
                 self.wait_gone()
 
     def test_highlight_stays_on_screen_when_the_window_is_capped(self):
-        # 40 rows ask for 40 x 30 + 60 = 1260 points: more than the screen.
-        tools = [{"name": "tool %02d" % i, "validate_path": "/", "cmd": "true"} for i in range(40)]
+        """60 rows ask for 60 x 30 + 60 = 1860 points: more than the screen.
+        After each key the highlighted row is on screen, where the key put
+        it, and stays there in the frames that follow (a panel pulled back
+        to its top by the search field showed it for a frame at most)."""
+        tools = [{"name": "tool %02d" % i, "validate_path": "/", "cmd": "true"} for i in range(60)]
         run = self.run_launcher(config=make_config(tools=tools))
         win, _ = self.open_drawn(run)
         self.display.key("Return")
         selected = (ROW_COLOURS["selected"],)
 
         def seen():
-            bands, h = self.bands(win, selected)
-            return bands, h
+            return self.bands(win, selected)
 
         def visible(found):
             return len(found[0]) == 1
-        for keys in (("Up",), ("Down",), ("Up", "Up", "Up")):  # wrap to the last row, back to the first, up
+        # Wrap to the last row, up one, down to the last, wrap to the first, up to the last again.
+        for keys, where in ((("Up",), "bottom"), (("Up",), "bottom"), (("Down",), "bottom"),
+                            (("Down",), "top"), (("Up",), "bottom")):
             self.display.key(*keys)
             found = harness._watch(seen, visible, 5.0)
             self.assertTrue(visible(found), "after %s: bands of the highlight %r" % (keys, found))
-        self.display.key("Return")  # the row seen highlighted is the one started: tool 37
+            (band,), h = found
+            self.assertEqual(band[0] > h * 3 // 4 if where == "bottom" else band[1] < h // 4, True,
+                             "after %s: the highlight at %r in a window %d high" % (keys, band, h))
+            for _ in range(4):
+                self.assertEqual(seen(), found, "after %s: the highlight moved or went" % (keys,))
+        self.display.key("Return")  # the row seen highlighted is the one started
         result = self.finish(run)
-        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 37\n"), result)
-
+        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: tool 59\n"), result)
 
     def test_typed_name_starts_its_entry_among_100000(self):
         # Typed at 30 ms a key: every key lands, in order, however long the list.
