@@ -14,11 +14,8 @@ cmake --build "$build" --target fuzz_config
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-if [ -d ../shared/config-cases ]; then
-  cp ../shared/config-cases/*.json "$corpus"/
-else
-  echo "note: ../shared/config-cases is absent; seeding with the example file only"
-fi
+# Seeds: the configuration cases the tests carry, and the example.
+cp tests/data/config-cases/*.json "$corpus"/
 cp config_zyl_run.json "$corpus"/example.json
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Type-ahead: keys typed right after the launcher is started, before its
-# window is up. For zyl_run, `rofi -dmenu` and `dmenu` alike, under one Xvfb
-# with openbox: start the program, wait DELAY ms, send "s a y Return" 5 ms
-# apart with xdotool, and see whether the entry "Say hello" was chosen.
+# window is up. For zyl_run, `rofi -dmenu -i` and `dmenu -i` alike (the peers
+# as their users run them: letter case ignored, as zyl_run's search does),
+# under one Xvfb with openbox: start the program, wait DELAY ms, send
+# "s a y Return" 5 ms apart with xdotool, and see whether the entry
+# "Say hello" was chosen. Each program is first checked with keys sent 1 s
+# after its start, when nothing can be lost: one that does not choose the
+# entry then is not measured (its matching, not its keys, would be counted).
 #
 #   bench/startup/typeahead.sh [PATH/TO/zyl_run] [RUNS]
 #
@@ -63,8 +67,8 @@ run_once() {  # PROGRAM DELAY_MS
   : >"$out"
   case $program in
     zyl_run) "$work/bin/zyl_run" >"$out" 2>/dev/null & pid=$! ;;
-    rofi)    rofi -dmenu <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
-    dmenu)   dmenu <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
+    rofi)    rofi -dmenu -i <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
+    dmenu)   dmenu -i <"$work/entries" >"$out" 2>/dev/null & pid=$! ;;
   esac
   sleep "$(awk "BEGIN { print $delay / 1000 }")"
   xdotool key --delay 5 s a y Return
@@ -79,6 +83,10 @@ run_once() {  # PROGRAM DELAY_MS
 
 printf '%-8s %8s %8s %8s %12s\n' program "0 ms" "50 ms" "150 ms" "kept/sent"
 for program in zyl_run rofi dmenu; do
+  if [ "$(run_once "$program" 1000)" != 1 ]; then
+    printf '%-8s not measured: keys sent 1 s after its start did not choose "Say hello"\n' "$program"
+    continue
+  fi
   total=0 line=""
   for delay in 0 50 150; do
     ok=0
