@@ -47,6 +47,11 @@ void typeahead_prepare();
 // after it was taken, and in any case when the process ends.
 void typeahead_begin();
 
+// False once type-ahead takes no more keys by itself (its time is up, or, on
+// Windows, the window has the keyboard focus): what it took waits for
+// typeahead_end.
+bool typeahead_taking();
+
 // What type-ahead hands over when it ends.
 struct TypeAheadResult {
     // Every event taken since typeahead_begin, in arrival order; a key of

@@ -1,10 +1,10 @@
-// Type-ahead on Windows: from typeahead_begin() until typeahead_end(), called
-// once the window has the keyboard focus, a low-level keyboard hook on a
-// thread of its own takes every key typed and keeps it, so that keys typed
-// while the window is still being made do not go to the window that had the
-// focus. The hook stays until then, not only until the window is in front:
-// a window can be the foreground window a while before keys reach it (under
-// Wine they were lost in between), and a key swallowed here is never lost.
+// Type-ahead on Windows: from typeahead_begin() until a window of this
+// process has the keyboard focus, a low-level keyboard hook on a thread of its
+// own takes every key typed and keeps it, so that keys typed while the window
+// is still being made do not go to the window that had the focus. Being the
+// foreground window is not enough: a window can be in front a while before
+// the focus is set in it, and keys passed on in between reach no window
+// (under Wine they were lost so).
 //
 // Dead keys: the hook calls ToUnicodeEx with flag 0x4 ("do not change the
 // keyboard state", Windows 10 1607 and later), so that translating a swallowed
@@ -32,6 +32,9 @@ namespace {
 
 // Never keep the keyboard longer than this, whatever happens to the window.
 constexpr ULONGLONG hold_for_ms = 3000;
+// The hook is removed this soon after our window has the focus even when no
+// key comes (a key that comes is passed on at once).
+constexpr DWORD look_every_ms = 10;
 // ToUnicodeEx: do not change the keyboard state (Windows 10 1607 and later).
 constexpr UINT keep_state = 0x4;
 
@@ -39,7 +42,7 @@ constexpr UINT keep_state = 0x4;
 struct TypeAhead {
     std::thread thread;           // the caller's thread only
     HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
-    std::atomic<bool> taking{false};  // false once time is up
+    std::atomic<bool> taking{false};  // false once our window has the focus or time is up
 
     std::mutex mutex;
     std::vector<InputEvent> events;  // guarded by mutex, in arrival order
@@ -79,6 +82,15 @@ struct Collector {
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     Owner owner[256] = {};
     bool down_before[256] = {};  // down before the hook came and not let go since
+    bool repeating[256] = {};    // of those, auto-repeating: a press came without a release
+    // Where the system's word on which keys are down cannot be trusted
+    // (Wine, see trusted_key_state), a key it calls down is only suspect,
+    // and its first press is taken as a press until a second press without
+    // a release shows it was an auto-repeat: then the events it gave are
+    // taken back (provisional: their place in the event list and number).
+    bool suspect[256] = {};
+    struct Provisional { bool set = false; size_t at = 0, count = 0; } provisional[256];
+    bool trust_key_state = true;
     int scan[256] = {};          // the latest scan code seen (plus 0x100 if extended), by key
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
@@ -86,6 +98,47 @@ struct Collector {
 
 // The hook procedure has no context argument; only the hook thread uses this.
 Collector* collector = nullptr;
+
+// Whether the system's record of keys held down can be trusted. Wine keeps
+// a key down for good when its release reaches no window (the window that
+// got the press was closed by it, as ours is by Enter): measured under Wine
+// 8, GetAsyncKeyState(VK_RETURN) said 0x8000 for every process after our
+// launcher had closed on Return.
+bool trusted_key_state()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
+}
+
+// Takes back the events a suspect key's first press gave (see Collector).
+void take_back(Collector& c, UINT vk)
+{
+    Collector::Provisional& p = c.provisional[vk];
+    TypeAhead& s = *c.shared;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.events.erase(s.events.begin() + static_cast<std::ptrdiff_t>(p.at),
+                   s.events.begin() + static_cast<std::ptrdiff_t>(p.at + p.count));
+    for (Collector::Provisional& other : c.provisional)
+        if (other.set && other.at > p.at)
+            other.at -= p.count;
+    p = {};
+}
+
+// True once a window of this process has the keyboard focus: keys typed from
+// then on reach it.
+bool own_window_has_focus()
+{
+    HWND front = GetForegroundWindow();
+    if (!front)
+        return false;
+    DWORD pid = 0;
+    DWORD thread = GetWindowThreadProcessId(front, &pid);
+    if (pid != GetCurrentProcessId())
+        return false;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr;
+}
 
 // The layout the user types with: that of the window that has the keyboard.
 HKL front_layout()
@@ -298,12 +351,21 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     c.scan[vk] = static_cast<int>(k.scanCode & 0xFF) | ((k.flags & LLKHF_EXTENDED) ? 0x100 : 0);
 
     TypeAhead& s = *c.shared;
-    if (s.taking.load() && GetTickCount64() >= c.give_back_at)
+    if (s.taking.load() && (own_window_has_focus() || GetTickCount64() >= c.give_back_at))
         s.taking = false;
 
+    if (press && c.provisional[vk].set) {
+        // A second press without a release: the suspect key was held after
+        // all, and its first press an auto-repeat.
+        take_back(c, vk);
+        c.owner[vk] = Owner::Foreign;
+        c.down_before[vk] = c.repeating[vk] = true;
+        return false;
+    }
     if (!press) {
         c.owner[vk] = Owner::None;
-        c.down_before[vk] = false;
+        c.down_before[vk] = c.suspect[vk] = false;
+        c.provisional[vk] = {};
         // A release whose press went elsewhere goes there too; otherwise the
         // modifiers of the hotkey that started us would stay down over there.
         if (owner != Owner::Ours || !s.taking.load())
@@ -322,6 +384,8 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
         }
         c.owner[vk] = Owner::Ours;
     }
+    const bool first_of_suspect = press && owner == Owner::None && c.suspect[vk];
+    c.suspect[vk] = false;
 
     InputEvent key;
     key.key = key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0);
@@ -347,6 +411,8 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     }
 
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (first_of_suspect)
+        c.provisional[vk] = {true, s.events.size(), 1 + static_cast<size_t>(count)};
     s.events.push_back(key);
     for (int i = 0; i < count; i++) {
         InputEvent text;
@@ -373,6 +439,7 @@ void run(TypeAhead& s)
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
+    c.trust_key_state = trusted_key_state();
 
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
@@ -393,9 +460,11 @@ void run(TypeAhead& s)
     for (int vk = 0; vk < 256; vk++) {
         if (GetAsyncKeyState(vk) & 0x8000) {
             c.state[vk] = 0x80;
-            if (down_before[vk]) {
+            if (down_before[vk] && c.trust_key_state) {
                 c.owner[vk] = Owner::Foreign;
                 c.down_before[vk] = true;
+            } else if (down_before[vk]) {
+                c.suspect[vk] = true;
             }
         }
     }
@@ -404,10 +473,12 @@ void run(TypeAhead& s)
     fill_in_generic_mods(c);
 
     for (;;) {
-        ULONGLONG now = GetTickCount64();
-        if (!s.taking.load() || now >= c.give_back_at)
+        if (!s.taking.load() || own_window_has_focus())
             break;
-        DWORD wait = static_cast<DWORD>(c.give_back_at - now);
+        ULONGLONG now = GetTickCount64();
+        if (now >= c.give_back_at)
+            break;
+        DWORD wait = c.give_back_at - now < look_every_ms ? static_cast<DWORD>(c.give_back_at - now) : look_every_ms;
         // MWMO_INPUTAVAILABLE: wake for messages already in the queue too.
         if (MsgWaitForMultipleObjectsEx(1, &s.stop, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
             break;
@@ -421,19 +492,19 @@ void run(TypeAhead& s)
     collector = nullptr;
 
     // Keys held for someone else since before the hook: their repeats and
-    // release now reach the window. One that sent no event through the hook
-    // is named by its key's usual scan code.
+    // release now reach the window. Where the system's record is not to be
+    // trusted, only those seen repeating count (a key taken as held would
+    // lose its next real press).
     std::lock_guard<std::mutex> lock(s.mutex);
     for (UINT vk = 0; vk < 256; vk++) {
-        if (!c.down_before[vk] || !down(c, vk))
+        if (!c.down_before[vk] || (!c.trust_key_state && !c.repeating[vk]) || !down(c, vk))
             continue;
         int scan = c.scan[vk];
-        if (scan == 0) {
-            UINT ex = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX);
-            scan = static_cast<int>(ex & 0xFF) | ((ex & 0xFF00) == 0xE000 ? 0x100 : 0);
+        if (scan == 0) {  // no event of it came through the hook: its usual scan code
+            UINT code = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX);
+            scan = static_cast<int>(code & 0xFF) | ((code & 0xFF00) == 0xE000 ? 0x100 : 0);
         }
-        if (scan != 0)
-            s.held_elsewhere.push_back(scan);
+        s.held_elsewhere.push_back(scan);
     }
 }
 
@@ -468,6 +539,11 @@ void typeahead_begin()
     } catch (...) {
         s.taking = false;  // no thread, no type-ahead; the window still works
     }
+}
+
+bool typeahead_taking()
+{
+    return shared().taking.load();
 }
 
 TypeAheadResult typeahead_end()

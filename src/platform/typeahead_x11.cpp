@@ -58,6 +58,7 @@ struct TypeAhead {
 
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::atomic<bool> done{true};  // the thread takes no more keys
     int wake_read = -1, wake_write = -1;  // a byte here wakes the thread out of poll()
 
     std::mutex mutex;
@@ -349,7 +350,15 @@ xcb_window_t root_window(xcb_connection_t* c, int screen_number)
     return XCB_NONE;
 }
 
+void take_keys(TypeAhead& s);
+
 void run(TypeAhead& s)
+{
+    take_keys(s);
+    s.done = true;
+}
+
+void take_keys(TypeAhead& s)
 {
     xcb_connection_t* c = s.connection;
     HeldKeys held;
@@ -453,9 +462,11 @@ void typeahead_begin()
     s.wake_read = fds[0];
     s.wake_write = fds[1];
     s.stop = false;
+    s.done = false;
     try {
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
+        s.done = true;
         // No thread, no type-ahead; the window still works.
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         xcb_flush(c);
@@ -463,6 +474,11 @@ void typeahead_begin()
         close(s.wake_write);
         s.wake_read = s.wake_write = -1;
     }
+}
+
+bool typeahead_taking()
+{
+    return !state().done.load();
 }
 
 TypeAheadResult typeahead_end()
@@ -496,6 +512,11 @@ TypeAheadResult typeahead_end()
 void typeahead_prepare() {}
 
 void typeahead_begin() {}
+
+bool typeahead_taking()
+{
+    return false;
+}
 
 TypeAheadResult typeahead_end()
 {

@@ -476,7 +476,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (window_destroyed_from_outside(window))
             break;
 
-        if (typeahead_open && glfwGetWindowAttrib(window, GLFW_FOCUSED))
+        if (typeahead_open && (glfwGetWindowAttrib(window, GLFW_FOCUSED) || !typeahead_taking()))
             finish_typeahead();
         Commands commands;
         FrameEvents events = input.take_frame(hold_editing);
