@@ -79,8 +79,9 @@ std::string shortcut_skip_reason(const std::string& name, const ShellLink& link)
     if (link.target.empty())
         return std::string();  // advertised: the installer knows the target
     const std::string file = file_stem(link.target, "");
-    if (starts_with_ignoring_ascii_case(file, "uninst") && ends_with_ignoring_ascii_case(file, ".exe"))
-        return "uninstaller";  // uninst.exe, uninstall.exe, unins000.exe, uninst000.exe
+    // uninst.exe, uninstall.exe, uninst000.exe, and Inno Setup's unins000.exe to unins999.exe
+    if (starts_with_ignoring_ascii_case(file, "unins") && ends_with_ignoring_ascii_case(file, ".exe"))
+        return "uninstaller";
     for (std::string_view ext : program_extensions)
         if (ends_with_ignoring_ascii_case(file, ext))
             return std::string();
