@@ -34,6 +34,11 @@ void put(std::FILE* f, const std::string& s)
     std::fflush(f);
 }
 
+std::string count(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 int fail(const std::string& message)
 {
     put(stderr, "zyl_run_import: " + message + "\n");
@@ -138,8 +143,8 @@ int main(int argc, char** argv)
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +
                     render_config_error({ConfigError::Kind::Os, os.text, os.code}));
-    put(stdout, "Added " + std::to_string(add.games.size()) + " games and " + std::to_string(add.tools.size()) +
-                    " tools to " + config_path +
+    put(stdout, "Added " + count(add.games.size(), "game", "games") + " and " + count(add.tools.size(), "tool", "tools") +
+                    (add.steam ? " and the Steam client" : "") + " to " + config_path +
                     (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
     return 0;
 }
