@@ -68,7 +68,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
 # With the scenarios' stand-ins: the argument recorder (a tool and the Steam
 # client in disguise) and the probe that asks Win32 about the window.
-cmake --build "$build" --target zyl_run zyl_run_check zyl_look_test zyl_screens_test zyl_app_test \
+cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_test zyl_screens_test zyl_app_test \
   arg_recorder_win window_probe_win
 echo "  built in $((SECONDS - start)) s"
 
