@@ -22,6 +22,16 @@ constexpr Step run_items_step{"run_items", 0}, settings_step{"settings", 1};
 constexpr Step tools_step{"tools", 0}, games_step{"games", 1}, workspaces_step{"workspaces", 2};
 constexpr Step paths_step{"paths", 1}, steam_step{"steam", 0};
 
+// Past the value at the cursor and the comma after it, if any.
+bool skip_element(JsonReader& r)
+{
+    if (!r.ignore_value())
+        return false;
+    if (r.skip_ws() == ',')
+        ++r.p;
+    return true;
+}
+
 // The value the steps lead to, in a text known to be valid JSON. False when
 // one of them is absent (an optional key left out).
 bool find_value(std::string_view text, std::initializer_list<Step> steps, Span& span)
@@ -41,26 +51,16 @@ bool find_value(std::string_view text, std::initializer_list<Step> steps, Span& 
                 r.skip_ws();
                 ++r.p;  // ':'
                 r.skip_ws();
-                if (key == step.key) {
-                    found = true;
+                found = key == step.key;
+                if (found || !skip_element(r))
                     break;
-                }
-                if (!r.ignore_value())
-                    return false;
-                if (r.skip_ws() == ',')
-                    ++r.p;
             }
         } else if (c == '[') {
             ++r.p;
             for (size_t i = 0; r.skip_ws() != ']' && r.peek() != -1; ++i) {
-                if (i == step.index) {
-                    found = true;
+                found = i == step.index;
+                if (found || !skip_element(r))
                     break;
-                }
-                if (!r.ignore_value())
-                    return false;
-                if (r.skip_ws() == ',')
-                    ++r.p;
             }
         }
         if (!found)

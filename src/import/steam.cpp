@@ -16,20 +16,27 @@ constexpr std::string_view redistributables_appid = "228980";
 // Manifests are a few hundred bytes; anything near this is no manifest.
 constexpr size_t max_steam_file = size_t{4} << 20;
 
+// The file's top block of that name (any letter case), or null with the reason.
+const KvNode* top_block(const KvResult& kv, std::string_view name, std::string& error)
+{
+    if (!kv.ok) {
+        error = kv.error;
+        return nullptr;
+    }
+    const KvNode* root = kv_find(kv.nodes, name);
+    if (!root || !root->is_block)
+        error = "no \"" + std::string(name) + "\" block";
+    return root && root->is_block ? root : nullptr;
+}
+
 }  // namespace
 
 bool parse_library_folders(std::string_view bytes, std::vector<std::string>& paths, std::string& error)
 {
-    KvResult kv = parse_keyvalues(bytes);
-    if (!kv.ok) {
-        error = kv.error;
+    const KvResult kv = parse_keyvalues(bytes);
+    const KvNode* root = top_block(kv, "libraryfolders", error);
+    if (!root)
         return false;
-    }
-    const KvNode* root = kv_find(kv.nodes, "libraryfolders");
-    if (!root || !root->is_block) {
-        error = "no \"libraryfolders\" block";
-        return false;
-    }
     for (const KvNode& n : root->children) {
         if (!all_digits(n.key))
             continue;  // TimeNextStatsReport, ContentStatsID, ...
@@ -44,16 +51,10 @@ bool parse_library_folders(std::string_view bytes, std::vector<std::string>& pat
 
 bool parse_app_manifest(std::string_view bytes, SteamManifest& m, std::string& error)
 {
-    KvResult kv = parse_keyvalues(bytes);
-    if (!kv.ok) {
-        error = kv.error;
+    const KvResult kv = parse_keyvalues(bytes);
+    const KvNode* state = top_block(kv, "AppState", error);
+    if (!state)
         return false;
-    }
-    const KvNode* state = kv_find(kv.nodes, "AppState");
-    if (!state || !state->is_block) {
-        error = "no \"AppState\" block";
-        return false;
-    }
     const std::vector<KvNode>& f = state->children;
     const std::string* appid = kv_value(f, "appid");
     const std::string* name = kv_value(f, "name");

@@ -78,10 +78,7 @@ TEST(Applications, ToolsFromTheDataFolders)
                          {"Top", {editor, "cd /tmp && exec x-terminal-emulator -e editor"}},
                          {"My Tool", {opt_tool, "'" + opt_tool + "' --go"}},
                      }));
-    std::map<std::string, int> reasons;
-    for (const SkippedItem& s : found.skipped)
-        ++reasons[s.reason.substr(0, s.reason.find(" ("))];
-    EXPECT_EQ(reasons, (std::map<std::string, int>{{"hidden", 1},
+    EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"hidden", 1},
                                                     {"not an application", 1},
                                                     {"hidden from menus", 1},
                                                     {"not shown in this desktop", 1},

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "import/found.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -48,6 +50,14 @@ std::string read_whole(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::map<std::string, int> reason_counts(const Found& found)
+{
+    std::map<std::string, int> counts;
+    for (const SkippedItem& s : found.skipped)
+        ++counts[s.reason.substr(0, s.reason.find(" ("))];
+    return counts;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct TempTree {
 };
 
 std::string read_whole(const std::string& path);
+
+struct Found;
+// How many skips each reason has, the reason cut before its " (detail)".
+std::map<std::string, int> reason_counts(const Found& found);
 
 // The parts of a shortcut, each written only when set.
 struct LinkSpec {

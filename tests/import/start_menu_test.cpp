@@ -123,10 +123,7 @@ TEST(StartMenu, ToolsFromTheMenus)
     ASSERT_EQ(found.games.size(), 1u);
     EXPECT_EQ(found.games[0].name, "Portal 2");
     EXPECT_EQ(found.games[0].steam_appid, "620");
-    std::map<std::string, int> reasons;
-    for (const SkippedItem& s : found.skipped)
-        ++reasons[s.reason.substr(0, s.reason.find(" ("))];
-    EXPECT_EQ(reasons, (std::map<std::string, int>{{"uninstaller", 1},
+    EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"uninstaller", 1},
                                                     {"not a program", 1},
                                                     {"target is gone", 1},
                                                     {"shortcut unreadable", 1},

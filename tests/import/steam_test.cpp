@@ -172,10 +172,7 @@ TEST(SteamGames, FoundInEveryLibraryOfBothLayouts)
         find_steam_games({t.steam}, found);
         EXPECT_EQ(games_by_id(found), (std::map<std::string, std::string>{
                                           {"620", "Portal 2"}, {"570", "Dota 2"}, {"440", "Team Fortress 2"}}));
-        std::map<std::string, int> reasons;
-        for (const SkippedItem& s : found.skipped)
-            ++reasons[s.reason.substr(0, s.reason.find(" ("))];
-        EXPECT_EQ(reasons, (std::map<std::string, int>{{"not fully installed", 1},
+        EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"not fully installed", 1},
                                                         {"Steam tool or runtime", 2},
                                                         {"soundtrack", 1},
                                                         {"game folder missing", 1},
