@@ -118,7 +118,8 @@ int main(int argc, char** argv)
     const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty();
     const ImportSources sources = from_system ? system_sources() : given;
     const Found found = find_everything(sources);
-    const std::string client = sources.steam.empty() && from_system ? std::string() : find_steam_client(sources.steam);
+    // A client is looked for only where Steam itself was found.
+    const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
     const ImportPlan plan = plan_import(found, existing, platform_windows_program_rules(), client);
     put(stdout, describe_plan(plan, verbose));
 
