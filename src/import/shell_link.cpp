@@ -114,24 +114,40 @@ bool read_link_info(const Bytes& b, size_t at, size_t size, std::string& target,
         error = "LinkInfo header size out of range";
         return false;
     }
-    if ((flags & 1) == 0)
-        return true;  // no local path (a network share only): no target we can check
-    const bool unicode = header_size >= 0x24;
-    if (unicode && size < 0x24) {
-        error = "LinkInfo shorter than its header";
-        return false;
-    }
-    const size_t base_off = unicode ? b.u32(at + 0x1C) : b.u32(at + 0x10);
+    const bool local = (flags & 1) != 0, network = (flags & 2) != 0;
+    if (!local && !network)
+        return true;  // neither a local path nor a share: no target we can check
+    // The Unicode offsets, when the header has them and they are set, win.
+    const bool unicode = header_size >= 0x24 && b.u32(at + 0x20) != 0;
     const size_t suffix_off = unicode ? b.u32(at + 0x20) : b.u32(at + 0x18);
-    if (base_off >= size || suffix_off >= size) {
-        error = "LinkInfo offset past its end";
-        return false;
-    }
     std::string base, suffix;
-    const bool read = unicode ? utf16_z(b, at + base_off, at + size, base) && utf16_z(b, at + suffix_off, at + size, suffix)
-                              : ansi_z(b, at + base_off, at + size, base) && ansi_z(b, at + suffix_off, at + size, suffix);
-    if (!read) {
-        error = "LinkInfo path not terminated";
+    auto text_at = [&](size_t off, bool wide, std::string& out) {
+        return off < size && (wide ? utf16_z(b, at + off, at + size, out) : ansi_z(b, at + off, at + size, out));
+    };
+    if (local) {
+        const bool unicode_base = header_size >= 0x24 && b.u32(at + 0x1C) != 0;
+        if (!text_at(unicode_base ? b.u32(at + 0x1C) : b.u32(at + 0x10), unicode_base, base)) {
+            error = "LinkInfo path past its end or not terminated";
+            return false;
+        }
+    } else {
+        // A share: \\server\share from the CommonNetworkRelativeLink, then a
+        // separator before the suffix.
+        const size_t link = b.u32(at + 0x14);
+        if (link >= size || size - link < 0x14) {
+            error = "LinkInfo network link past its end";
+            return false;
+        }
+        const size_t net_off = b.u32(at + link + 8);
+        const bool wide = net_off > 0x14 && size - link >= 0x1C && b.u32(at + link + 0x14) != 0;
+        if (!text_at(link + (wide ? b.u32(at + link + 0x14) : net_off), wide, base)) {
+            error = "LinkInfo share name past its end or not terminated";
+            return false;
+        }
+        base += '\\';
+    }
+    if (!text_at(suffix_off, unicode, suffix)) {
+        error = "LinkInfo path suffix past its end or not terminated";
         return false;
     }
     target = base + suffix;

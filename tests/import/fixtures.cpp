@@ -94,7 +94,7 @@ void put_at(std::string& out, size_t at, uint32_t v)
 std::string build_link(const LinkSpec& s)
 {
     uint32_t flags = 0;
-    const bool link_info = s.local_base_ansi || s.local_base_unicode;
+    const bool link_info = s.local_base_ansi || s.local_base_unicode || s.network_share;
     if (s.id_list) flags |= 0x1;
     if (link_info) flags |= 0x2;
     if (s.name) flags |= 0x4;
@@ -115,7 +115,23 @@ std::string build_link(const LinkSpec& s)
         out += *s.id_list;
         u16(out, 0);  // the terminal item
     }
-    if (link_info) {
+    if (s.network_share) {
+        std::string li(0x1C, '\0');
+        std::string network;
+        u32(network, static_cast<uint32_t>(0x14 + s.network_share->size() + 1));
+        u32(network, 0);     // flags
+        u32(network, 0x14);  // NetNameOffset
+        u32(network, 0);     // DeviceNameOffset
+        u32(network, 0);     // NetworkProviderType
+        network += *s.network_share + '\0';
+        li += network + s.common_suffix + '\0';
+        put_at(li, 0, static_cast<uint32_t>(li.size()));
+        put_at(li, 4, 0x1C);
+        put_at(li, 8, 2);  // CommonNetworkRelativeLinkAndPathSuffix
+        put_at(li, 20, 0x1C);
+        put_at(li, 24, static_cast<uint32_t>(0x1C + network.size()));
+        out += li;
+    } else if (link_info) {
         const bool unicode = s.local_base_unicode.has_value();
         const uint32_t header = unicode ? 0x24 : 0x1C;
         std::string li(header, '\0');

@@ -35,7 +35,8 @@ struct LinkSpec {
     std::optional<std::string> id_list;           // raw item bytes (the size is added)
     std::optional<std::string> local_base_ansi;   // LinkInfo with a 0x1C header
     std::optional<std::u16string> local_base_unicode;  // LinkInfo with a 0x24 header (ANSI "?" beside)
-    std::string common_suffix;                    // after the base path
+    std::optional<std::string> network_share;     // LinkInfo naming a share (\\server\share), no local path
+    std::string common_suffix;                    // after the base path or the share
     std::optional<std::u16string> working_dir, arguments, name;
     bool unicode_strings = true;                  // IsUnicode
     std::optional<std::string> env_ansi;          // EnvironmentVariableDataBlock

@@ -97,6 +97,9 @@ TEST(ShellLink, TargetArgumentsAndFolderFromEachPlace)
     LinkSpec narrow_strings = ansi;
     narrow_strings.unicode_strings = false;
     narrow_strings.arguments = u"-x \x80";  // Windows-1252: the euro sign
+    LinkSpec share;
+    share.network_share = "\\\\server\\games";
+    share.common_suffix = "Tool\\tool.exe";
     LinkSpec advertised;
     advertised.darwin = true;
     advertised.arguments = u"/run";
@@ -108,6 +111,7 @@ TEST(ShellLink, TargetArgumentsAndFolderFromEachPlace)
         {"environment block with only its ANSI text", env_ansi_only, "%SystemRoot%\\notepad.exe",
          "--fast \"two words\"", "C:\\Work"},
         {"strings in the system code page", narrow_strings, "C:\\Program Files\\App\\app.exe", "-x \u20ac", "C:\\Work"},
+        {"LinkInfo naming a share", share, "\\\\server\\games\\Tool\\tool.exe", "", ""},
         {"advertised: no target at all", advertised, "", "/run", ""},
     };
     for (const Case& c : cases) {
