@@ -140,14 +140,6 @@ std::map<std::string, std::string> games_by_id(const Found& found)
     return out;
 }
 
-std::map<std::string, std::string> skips_by_reason_start(const Found& found)
-{
-    std::map<std::string, std::string> out;  // what -> reason
-    for (const SkippedItem& s : found.skipped)
-        out[s.what] = s.reason;
-    return out;
-}
-
 TEST(SteamGames, FoundInEveryLibraryOfBothLayouts)
 {
     for (bool current : {true, false}) {
@@ -182,6 +174,14 @@ TEST(SteamGames, FoundInEveryLibraryOfBothLayouts)
 }
 
 #ifndef _WIN32
+std::map<std::string, std::string> reason_of_each(const Found& found)
+{
+    std::map<std::string, std::string> out;  // what -> reason
+    for (const SkippedItem& s : found.skipped)
+        out[s.what] = s.reason;
+    return out;
+}
+
 // One library reached under two names, a library that is a FIFO, and a loop
 // of links: each read once or skipped, never waited on.
 TEST(SteamGames, LinksAndOddFilesInThePlaceOfLibraries)
@@ -201,7 +201,7 @@ TEST(SteamGames, LinksAndOddFilesInThePlaceOfLibraries)
     Found found;
     find_steam_games({t.steam, alias, loop_a}, found);
     EXPECT_EQ(games_by_id(found), (std::map<std::string, std::string>{{"570", "Dota 2"}}));
-    const auto skips = skips_by_reason_start(found);
+    const auto skips = reason_of_each(found);
     ASSERT_TRUE(skips.count(t.lib3 + "/steamapps"));
     EXPECT_NE(skips.at(t.lib3 + "/steamapps").find("unreadable"), std::string::npos);
     ASSERT_TRUE(skips.count(loop_a));
