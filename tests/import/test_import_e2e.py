@@ -13,12 +13,14 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import e2e_main  # noqa: E402
 import harness  # noqa: E402
 import test_e2e  # noqa: E402  (its configuration maker and drawing colours)
 
 OPTIONS = harness.Options()
-IMPORT_EXE = None
+EXTRA = {}  # --import-exe
 
 
 class ImportThenLaunch(unittest.TestCase):
@@ -45,7 +47,7 @@ class ImportThenLaunch(unittest.TestCase):
         config = run.path("config_zyl_run.json")
         harness.LauncherRun.write_config(config, test_e2e.make_config(
             tools=[{"name": "alpha", "validate_path": "/", "cmd": "true"}]))
-        done = subprocess.run([IMPORT_EXE, "--config", config, "--applications", apps, "--write"],
+        done = subprocess.run([EXTRA["--import-exe"], "--config", config, "--applications", apps, "--write"],
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 0, done)
         with open(config, "rb") as f:
@@ -68,21 +70,5 @@ class ImportThenLaunch(unittest.TestCase):
         self.assertEqual(lines, ["--flag", "two words", "it's"])
 
 
-def main():
-    global OPTIONS, IMPORT_EXE
-    sys.argv, rest = sys.argv[:1], sys.argv[1:]
-    if "--import-exe" in rest:
-        i = rest.index("--import-exe")
-        IMPORT_EXE = os.path.abspath(rest[i + 1])
-        del rest[i:i + 2]
-    sys.argv += rest
-    OPTIONS, rest = harness.launcher_options()
-    missing = harness.missing_tools(OPTIONS.wm)
-    if missing:
-        print("SKIP: end-to-end tests need %s" % ", ".join(missing))
-        return harness.SKIP
-    return harness.run_tests(__name__, rest)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e_main.main(sys.modules[__name__], ["--import-exe"]))

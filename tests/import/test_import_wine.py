@@ -19,11 +19,13 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import e2e_main  # noqa: E402
 import harness  # noqa: E402
 
 OPTIONS = harness.Options()
-EXTRA = {}
+EXTRA = {}  # --import-exe, --make-shortcut, --recorder
 
 
 def wine(*args, **kw):
@@ -48,8 +50,8 @@ class ImportUnderWine(unittest.TestCase):
         # The program a shortcut starts, and the folder it starts in.
         os.makedirs(drive_c("ZylImport", "Apps", "Rec"))
         os.makedirs(drive_c("ZylImport", "Work dir"))
-        shutil.copy2(EXTRA["recorder"], drive_c("ZylImport", "Apps", "Rec", "rec.exe"))
-        made = wine(EXTRA["make_shortcut"], "ZylImport", "Zyl Recorder", r"C:\ZylImport\Apps\Rec\rec.exe",
+        shutil.copy2(EXTRA["--recorder"], drive_c("ZylImport", "Apps", "Rec", "rec.exe"))
+        made = wine(EXTRA["--make-shortcut"], "ZylImport", "Zyl Recorder", r"C:\ZylImport\Apps\Rec\rec.exe",
                     r"C:\ZylImport\Work dir", '--from-lnk "two words"', env=env)
         self.assertEqual(made.returncode, 0, made)
         link = made.stdout.decode().strip()
@@ -61,7 +63,7 @@ class ImportUnderWine(unittest.TestCase):
         with open(os.path.join(steam, "steamapps", "appmanifest_620.acf"), "w") as f:
             f.write('"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal 2"\n\t"StateFlags"\t\t"4"\n'
                     '\t"installdir"\t\t"Portal 2"\n}\n')
-        shutil.copy2(EXTRA["recorder"], os.path.join(steam, "steam.exe"))
+        shutil.copy2(EXTRA["--recorder"], os.path.join(steam, "steam.exe"))
         key = r"HKCU\Software\Valve\Steam"
         added = wine("reg", "add", key, "/v", "SteamPath", "/t", "REG_SZ", "/d", "C:/ZylImport/Steam", "/f", env=env)
         self.assertEqual(added.returncode, 0, added)
@@ -70,7 +72,7 @@ class ImportUnderWine(unittest.TestCase):
         # The two programs side by side; no configuration yet.
         run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
         self.addCleanup(run.__exit__, None, None, None)
-        importer = shutil.copy2(EXTRA["import_exe"], run.bin_dir)
+        importer = shutil.copy2(EXTRA["--import-exe"], run.bin_dir)
         done = wine(importer, "--write", env=env)
         self.assertEqual(done.returncode, 0, done)
         config_path = os.path.join(run.bin_dir, run.CONFIG_NAME)
@@ -99,22 +101,5 @@ class ImportUnderWine(unittest.TestCase):
         self.assertEqual(result.stdout, "Launching Tool: Zyl Recorder\n", result)
 
 
-def main():
-    global OPTIONS
-    rest = sys.argv[1:]
-    for option, name in (("--import-exe", "import_exe"), ("--make-shortcut", "make_shortcut"),
-                         ("--recorder", "recorder")):
-        i = rest.index(option)
-        EXTRA[name] = os.path.abspath(rest[i + 1])
-        del rest[i:i + 2]
-    sys.argv = sys.argv[:1] + rest
-    OPTIONS, rest = harness.launcher_options()
-    missing = harness.missing_tools(OPTIONS.wm)
-    if missing:
-        print("SKIP: end-to-end tests need %s" % ", ".join(missing))
-        return harness.SKIP
-    return harness.run_tests(__name__, rest)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e_main.main(sys.modules[__name__], ["--import-exe", "--make-shortcut", "--recorder"]))
