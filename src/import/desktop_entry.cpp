@@ -109,7 +109,7 @@ DesktopEntry parse_desktop_entry(std::string_view bytes, std::string_view locale
     const std::vector<std::string> keys = locale_keys(locale);
     size_t best_rank = keys.size() + 1;  // rank of the Name found so far (keys.size() = plain Name)
     bool in_group = false;
-    size_t pos = 0;
+    size_t pos = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte-order mark some editors write
     while (pos <= bytes.size()) {
         size_t nl = bytes.find('\n', pos);
         if (nl == std::string_view::npos)

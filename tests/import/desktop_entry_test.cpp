@@ -42,6 +42,11 @@ TEST(DesktopEntry, KeysOfTheDesktopEntryGroupOnly)
     EXPECT_EQ(e.only_show_in, (std::vector<std::string>{"GNOME", "Unity"}));
     EXPECT_EQ(e.not_show_in, (std::vector<std::string>{"KDE;Plasma"}));
     EXPECT_FALSE(parse_desktop_entry("[Other]\nName=x\n", "").has_group);
+    // Written on Windows: a byte-order mark and CR LF line ends.
+    const DesktopEntry crlf = parse_desktop_entry("\xEF\xBB\xBF[Desktop Entry]\r\nName=Win\r\nExec=a b\r\n", "");
+    EXPECT_TRUE(crlf.has_group);
+    EXPECT_EQ(crlf.name, "Win");
+    EXPECT_EQ(crlf.exec, "a b");
 }
 
 TEST(DesktopEntry, NameForTheLocale)
