@@ -108,13 +108,15 @@ bool platform_registry_string(const std::string& root, const std::string& key, c
     if (!hive)
         return false;
     const std::wstring wkey = widen(key), wname = widen(name);
+    // RRF_RT_REG_SZ alone: a REG_EXPAND_SZ value comes back expanded (asking
+    // for RRF_RT_REG_EXPAND_SZ would need RRF_NOEXPAND, or the call fails).
     DWORD size = 0;
-    if (RegGetValueW(hive, wkey.c_str(), wname.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr,
+    if (RegGetValueW(hive, wkey.c_str(), wname.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
                      &size) != ERROR_SUCCESS)
         return false;
     std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
-    if (RegGetValueW(hive, wkey.c_str(), wname.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, buf.data(),
+    if (RegGetValueW(hive, wkey.c_str(), wname.c_str(), RRF_RT_REG_SZ, nullptr, buf.data(),
                      &size) != ERROR_SUCCESS)
         return false;
     buf.resize(wcsnlen(buf.c_str(), buf.size()));

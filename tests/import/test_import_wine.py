@@ -73,7 +73,7 @@ class ImportUnderWine(unittest.TestCase):
         run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
         self.addCleanup(run.__exit__, None, None, None)
         importer = shutil.copy2(EXTRA["--import-exe"], run.bin_dir)
-        done = wine(importer, "--write", env=env)
+        done = wine(importer, "--write", "--verbose", env=env)
         self.assertEqual(done.returncode, 0, done)
         config_path = os.path.join(run.bin_dir, run.CONFIG_NAME)
         with open(config_path, encoding="utf-8") as f:
@@ -82,7 +82,7 @@ class ImportUnderWine(unittest.TestCase):
         self.assertIn("Zyl Recorder", tools, done.stdout.decode())
         self.assertEqual(tools["Zyl Recorder"]["validate_path"].lower(), r"c:\zylimport\apps\rec\rec.exe")
         self.assertEqual(tools["Zyl Recorder"]["cmd"], 'start "" "%s"' % link)
-        self.assertIn({"name": "Portal 2", "steam_appid": "620"}, config["run_items"]["games"])
+        self.assertIn({"name": "Portal 2", "steam_appid": "620"}, config["run_items"]["games"], done.stdout.decode())
         self.assertEqual(config["settings"]["paths"]["steam"].lower(), r"c:\zylimport\steam\steam.exe")
 
         # zyl_run.exe with that file: the shortcut's program starts in its folder with its arguments.
