@@ -40,14 +40,14 @@ void write(const fs::path& p, const std::string& bytes)
 // path, the working folder and arguments in UTF-16, an environment block.
 std::string shortcut(const std::string& target, const std::string& args)
 {
-    LinkSpec spec;
-    spec.id_list = std::string(120, 'i');
-    spec.local_base_ansi = target;
-    spec.working_dir = std::u16string(target.begin(), target.begin() + static_cast<long>(target.rfind('/')));
-    spec.arguments = std::u16string(args.begin(), args.end());
-    spec.env_ansi = target;
-    spec.env_unicode = std::u16string(target.begin(), target.end());
-    return build_link(spec);
+    LinkParts parts;
+    parts.id_list = std::string(120, 'i');
+    parts.local_base_ansi = target;
+    parts.working_dir = std::u16string(target.begin(), target.begin() + static_cast<long>(target.rfind('/')));
+    parts.arguments = std::u16string(args.begin(), args.end());
+    parts.env_ansi = target;
+    parts.env_unicode = std::u16string(target.begin(), target.end());
+    return build_link(parts);
 }
 
 struct Tree {

@@ -91,7 +91,7 @@ void put_at(std::string& out, size_t at, uint32_t v)
 
 }  // namespace
 
-std::string build_link(const LinkSpec& s)
+std::string build_link(const LinkParts& s)
 {
     uint32_t flags = 0;
     const bool link_info = s.local_base_ansi || s.local_base_unicode || s.network_share;

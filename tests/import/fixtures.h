@@ -31,7 +31,7 @@ struct Found;
 std::map<std::string, int> reason_counts(const Found& found);
 
 // The parts of a shortcut, each written only when set.
-struct LinkSpec {
+struct LinkParts {
     std::optional<std::string> id_list;           // raw item bytes (the size is added)
     std::optional<std::string> local_base_ansi;   // LinkInfo with a 0x1C header
     std::optional<std::u16string> local_base_unicode;  // LinkInfo with a 0x24 header (ANSI "?" beside)
@@ -43,4 +43,4 @@ struct LinkSpec {
     std::optional<std::u16string> env_unicode;
     bool darwin = false;
 };
-std::string build_link(const LinkSpec& spec);
+std::string build_link(const LinkParts& parts);

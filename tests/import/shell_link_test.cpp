@@ -77,30 +77,30 @@ TEST(ShellLink, TargetArgumentsAndFolderFromEachPlace)
 {
     struct Case {
         const char* what;
-        LinkSpec spec;
+        LinkParts parts;
         std::string target, arguments, working_dir;
     };
-    LinkSpec ansi;
+    LinkParts ansi;
     ansi.id_list = std::string("\x04\0", 2) + "ab";  // a made-up item: skipped by size
     ansi.local_base_ansi = "C:\\Program Files\\App\\";
     ansi.common_suffix = "app.exe";
     ansi.arguments = u"--fast \"two words\"";
     ansi.working_dir = u"C:\\Work";
-    LinkSpec wide;
+    LinkParts wide;
     wide.local_base_unicode = u"C:\\Spiele\\\u00dcber\\\U0001F3AE.exe";
     wide.name = u"a comment";
-    LinkSpec env = ansi;
+    LinkParts env = ansi;
     env.env_unicode = u"%ProgramFiles%\\App\\app.exe";
     env.env_ansi = "%ProgramFiles(x86)%\\Old\\app.exe";
-    LinkSpec env_ansi_only = ansi;
+    LinkParts env_ansi_only = ansi;
     env_ansi_only.env_ansi = "%SystemRoot%\\notepad.exe";
-    LinkSpec narrow_strings = ansi;
+    LinkParts narrow_strings = ansi;
     narrow_strings.unicode_strings = false;
     narrow_strings.arguments = u"-x \x80";  // Windows-1252: the euro sign
-    LinkSpec share;
+    LinkParts share;
     share.network_share = "\\\\server\\games";
     share.common_suffix = "Tool\\tool.exe";
-    LinkSpec advertised;
+    LinkParts advertised;
     advertised.darwin = true;
     advertised.arguments = u"/run";
     const Case cases[] = {
@@ -116,12 +116,12 @@ TEST(ShellLink, TargetArgumentsAndFolderFromEachPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ShellLinkResult r = parse_shell_link(build_link(c.spec));
+        const ShellLinkResult r = parse_shell_link(build_link(c.parts));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.link.target, c.target);
         EXPECT_EQ(r.link.arguments, c.arguments);
         EXPECT_EQ(r.link.working_dir, c.working_dir);
-        EXPECT_EQ(r.link.advertised, c.spec.darwin);
+        EXPECT_EQ(r.link.advertised, c.parts.darwin);
     }
 }
 
@@ -129,12 +129,12 @@ TEST(ShellLink, TargetArgumentsAndFolderFromEachPlace)
 // the extra data it keeps what came before (a damaged tail adds nothing).
 TEST(ShellLink, FilesCutShort)
 {
-    LinkSpec spec;
-    spec.id_list = std::string(30, 'i');
-    spec.local_base_unicode = u"C:\\A\\b.exe";
-    spec.arguments = u"-a";
-    spec.env_unicode = u"%X%\\b.exe";
-    const std::string whole = build_link(spec);
+    LinkParts parts;
+    parts.id_list = std::string(30, 'i');
+    parts.local_base_unicode = u"C:\\A\\b.exe";
+    parts.arguments = u"-a";
+    parts.env_unicode = u"%X%\\b.exe";
+    const std::string whole = build_link(parts);
     const size_t strings_end = whole.size() - 4 - 0x314;
     for (size_t n = 0; n < whole.size(); ++n) {
         const ShellLinkResult r = parse_shell_link(whole.substr(0, n));
@@ -149,10 +149,10 @@ TEST(ShellLink, FilesCutShort)
 
 TEST(ShellLink, LyingLengthsAndOffsets)
 {
-    LinkSpec spec;
-    spec.local_base_ansi = "C:\\x.exe";
-    spec.arguments = u"a";
-    const std::string good = build_link(spec);
+    LinkParts parts;
+    parts.local_base_ansi = "C:\\x.exe";
+    parts.arguments = u"a";
+    const std::string good = build_link(parts);
     const size_t li = 0x4C;  // no ID list: LinkInfo follows the header
     struct Case {
         const char* what;

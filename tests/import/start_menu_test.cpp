@@ -88,12 +88,12 @@ TEST(StartMenu, ToolsFromTheMenus)
     const std::string other = t.write("Programs/Other/other.exe", "x");
     const std::string readme = t.write("Programs/App/readme.txt", "x");
     auto link_to = [](const std::string& target, const std::string& args) {
-        LinkSpec s;
+        LinkParts s;
         s.local_base_unicode = u16(target);
         s.arguments = u16(args);
         return build_link(s);
     };
-    LinkSpec advertised;
+    LinkParts advertised;
     advertised.darwin = true;
     const std::string user = t.mkdir("user"), all = t.mkdir("all");
     const std::string app_lnk = t.write("user/App/App.lnk", link_to(app, "--fast"));
