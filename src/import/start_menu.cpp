@@ -14,6 +14,14 @@ constexpr size_t max_shortcut_file = size_t{1} << 20;
 // What a shortcut may start and still be a program of its own.
 constexpr std::string_view program_extensions[] = {".exe", ".com", ".bat", ".cmd", ".msc", ".cpl"};
 
+// C:\..., \\server\..., or still %VARIABLE%\... after expansion.
+bool windows_path(std::string_view p)
+{
+    const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
+                       p[1] == ':' && (p[2] == '\\' || p[2] == '/');
+    return drive || p.starts_with("\\\\") || p.starts_with("%");
+}
+
 }  // namespace
 
 std::string steam_id_of_internet_shortcut(std::string_view bytes, bool& non_steam)
@@ -97,6 +105,9 @@ void find_start_menu_programs(const std::vector<std::string>& menus, Found& foun
 {
     std::set<std::string> targets_seen;  // target and arguments, letter case folded
     const bool fold_case = platform_windows_program_rules();
+    // Read elsewhere (a copy of a Windows menu on Linux), a Windows path
+    // cannot be looked at: it is kept as written.
+    const bool foreign_paths = !platform_windows_program_rules();
     for (const std::string& menu : menus) {
         if (platform_path_kind(menu) != PathKind::Dir) {
             found.skip("folder missing", menu);
@@ -141,7 +152,8 @@ void find_start_menu_programs(const std::vector<std::string>& menus, Found& foun
                     return;
                 }
                 std::string target = expand_environment(parsed.link.target, platform_env);
-                if (!target.empty() && platform_path_kind(target) == PathKind::Missing) {
+                if (!target.empty() && !(foreign_paths && windows_path(target)) &&
+                    platform_path_kind(target) == PathKind::Missing) {
                     found.skip("target is gone", path + " -> " + target);
                     return;
                 }

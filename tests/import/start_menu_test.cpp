@@ -108,24 +108,35 @@ TEST(StartMenu, ToolsFromTheMenus)
     t.write("all/App copy.lnk", link_to(app, "--fast"));  // the same program: the user's wins
     const std::string other_lnk = t.write("all/Other.lnk", link_to(other, ""));
     const std::string app_slow = t.write("all/App slow.lnk", link_to(app, "--slow"));
+    // A Windows path: looked at on Windows (there it is gone), kept as
+    // written where it cannot be looked at.
+    const std::string windows_lnk = t.write("all/Windows.lnk", link_to("C:\\No\\Such\\tool.exe", ""));
+#ifdef _WIN32
+    const bool windows_kept = false;
+#else
+    const bool windows_kept = true;
+#endif
 
     Found found;
     find_start_menu_programs({user, all, t.path("no such menu")}, found);
     std::map<std::string, std::pair<std::string, std::string>> tools;  // name -> (validate_path, cmd)
     for (const ToolEntry& tool : found.tools)
         tools[tool.name] = {tool.validate_path, tool.cmd};
-    EXPECT_EQ(tools, (std::map<std::string, std::pair<std::string, std::string>>{
-                         {"App", {app, shortcut_command(app_lnk)}},
-                         {"Office", {office, shortcut_command(office)}},
-                         {"Other", {other, shortcut_command(other_lnk)}},
-                         {"App slow", {app, shortcut_command(app_slow)}},
-                     }));
+    std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"App", {app, shortcut_command(app_lnk)}},
+        {"Office", {office, shortcut_command(office)}},
+        {"Other", {other, shortcut_command(other_lnk)}},
+        {"App slow", {app, shortcut_command(app_slow)}},
+    };
+    if (windows_kept)
+        expected["Windows"] = {"C:\\No\\Such\\tool.exe", shortcut_command(windows_lnk)};
+    EXPECT_EQ(tools, expected);
     ASSERT_EQ(found.games.size(), 1u);
     EXPECT_EQ(found.games[0].name, "Portal 2");
     EXPECT_EQ(found.games[0].steam_appid, "620");
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"uninstaller", 1},
                                                     {"not a program", 1},
-                                                    {"target is gone", 1},
+                                                    {"target is gone", windows_kept ? 1 : 2},
                                                     {"shortcut unreadable", 1},
                                                     {"same program as another shortcut", 1},
                                                     {"folder missing", 1}}));
