@@ -106,7 +106,7 @@ void find_steam_games(const std::vector<std::string>& steam_dirs, Found& found)
         std::string real;
         OsError os;
         if (!platform_real_path(library, real, os)) {
-            found.skip("library folder missing", library);
+            found.skip("library folder missing (" + os.text + ")", library);  // a loop of links too
             continue;
         }
         if (!libraries_seen.insert(real).second)

@@ -12,6 +12,9 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -205,7 +208,7 @@ TEST(SteamGames, LinksAndOddFilesInThePlaceOfLibraries)
     ASSERT_TRUE(skips.count(t.lib3 + "/steamapps"));
     EXPECT_NE(skips.at(t.lib3 + "/steamapps").find("unreadable"), std::string::npos);
     ASSERT_TRUE(skips.count(loop_a));
-    EXPECT_EQ(skips.at(loop_a), "library folder missing");
+    EXPECT_EQ(skips.at(loop_a), "library folder missing (" + std::string(std::strerror(ELOOP)) + ")");
 }
 #endif
 
