@@ -126,9 +126,9 @@ int main(int argc, char** argv)
     const ConfigAdditions& add = plan.additions;
     const bool nothing_new = add.tools.empty() && add.games.empty() && !add.steam;
     if (!write) {
-        put(stdout, nothing_new ? "Nothing new to add to " + config_path + "\n"
-                                : "Nothing written (dry run). To add them to " + config_path +
-                                      ": zyl_run_import --write\n");
+        const std::string where = exists ? config_path : config_path + " (there is none yet: it would be made)";
+        put(stdout, nothing_new ? "Nothing new to add to " + where + "\n"
+                                : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
     if (nothing_new && exists) {
