@@ -1,10 +1,10 @@
 # The release zip for Windows users, made by cpack (scripts/package-windows.sh):
-# zyl_run-<version>-windows-x64.zip, one folder holding both programs, an
+# zyl_run-<version>-windows-x64.zip, one folder holding the three programs, an
 # example configuration with its schema, a README for users and the licences
 # of Dear ImGui and GLFW (from the sources cmake/windows-gui.cmake unpacked).
 include_guard(GLOBAL)
 
-install(TARGETS zyl_run zyl_run_check RUNTIME DESTINATION .)
+install(TARGETS zyl_run zyl_run_check zyl_run_import RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/config_zyl_run.json
               ${PROJECT_SOURCE_DIR}/config_zyl_run.schema.json
               ${PROJECT_SOURCE_DIR}/dist/windows/README.txt

@@ -25,7 +25,7 @@ if [ ! -f "$build/CPackConfig.cmake" ]; then
   echo "package-windows: $build is no configured Windows build of the window (-DZYL_BUILD_GUI=ON)" >&2
   exit 1
 fi
-cmake --build "$build" --target zyl_run zyl_run_check >&2
+cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import >&2
 out="$(realpath "$build")/package"
 rm -rf "$out"
 (cd "$build" && cpack --config CPackConfig.cmake -B "$out" >&2)

@@ -9,7 +9,7 @@ bash scripts/deps.sh run
 sources="$(bash scripts/gui-sources.sh)"
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" >/dev/null
-cmake --build build/run --target zyl_run zyl_run_check
+cmake --build build/run --target zyl_run zyl_run_check zyl_run_import
 
 bin=build/run/src/main
 config="$bin/config_zyl_run.json"
@@ -20,8 +20,8 @@ if [ ! -f "$config" ]; then
 else
   echo "Using $config (delete it to get the example back)"
 fi
-# The checker beside the launcher checks the same file.
-cp build/run/src/check/zyl_run_check "$bin/"
+# The checker beside the launcher checks the same file; the importer adds to it.
+cp build/run/src/check/zyl_run_check build/run/src/import/zyl_run_import "$bin/"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'MSG'
@@ -33,6 +33,7 @@ The launcher is built: build/run/src/main/zyl_run. To try it without a screen, u
   sleep 2; DISPLAY=:99 xdotool type --delay 60 'hello'; DISPLAY=:99 xdotool key Return   # starts "Say hello"
   DISPLAY=:99 import -window root shot.png          # a screenshot (imagemagick)
 Check the configuration without a window: build/run/src/main/zyl_run_check
+See what installed games and programs it would add: build/run/src/main/zyl_run_import
 MSG
   exit 1
 fi

@@ -67,9 +67,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" >/dev/null
 gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
 # With the scenarios' stand-ins: the argument recorder (a tool and the Steam
-# client in disguise) and the probe that asks Win32 about the window.
-cmake --build "$build" --target zyl_run zyl_run_check zyl_look_test zyl_screens_test zyl_app_test \
-  arg_recorder_win window_probe_win
+# client in disguise) and the probe that asks Win32 about the window; and the
+# import's: a shortcut maker (the shell's IShellLinkW) and its target.
+cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_test zyl_screens_test zyl_app_test \
+  arg_recorder_win window_probe_win make_shortcut_win cwd_recorder_win
 echo "  built in $((SECONDS - start)) s"
 
 status=0
@@ -107,6 +108,15 @@ ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$build/tests/e2e/
   Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries \
   || status=1
 echo "  end-to-end: $((SECONDS - start)) s"
+
+echo "== import, zyl_run_import.exe then zyl_run.exe under Wine"
+start=$SECONDS
+# A Start-menu shortcut made by IShellLinkW and Steam's folder set with
+# wine reg; the importer reads the system, the launcher starts the shortcut.
+ZYL_E2E_DISPLAYS="$displays" python3 tests/import/test_import_wine.py "${under_wine[@]}" --runner wine \
+  --import-exe "$build/src/import/zyl_run_import.exe" --make-shortcut "$build/tests/import/make_shortcut_win.exe" \
+  --recorder "$build/tests/import/cwd_recorder_win.exe" || status=1
+echo "  import: $((SECONDS - start)) s"
 
 echo "== type-ahead, zyl_run.exe under Wine"
 start=$SECONDS

@@ -105,6 +105,9 @@ bool config_path_beside_executable(std::string& path, ConfigError& error);
 // The one-line canonical form of a loaded configuration (no trailing newline).
 std::string dump_config(const Config& config);
 
+// A text as a JSON string, quotes included: `"`, `\` and control characters escaped.
+void json_append_string(std::string& out, std::string_view s);
+
 // A size as the dump writes it: the shortest text that reads back to the same
 // float, with a fraction or an exponent ("420.0", "1e-40"); "1e999" for infinity.
 std::string config_float_text(float v);

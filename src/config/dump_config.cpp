@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-void put_string(std::string& out, const std::string& s)
+void json_append_string(std::string& out, std::string_view s)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -17,7 +15,7 @@ void put_string(std::string& out, const std::string& s)
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(s, start, i - start);
+        out.append(s.substr(start, i - start));
         start = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
@@ -33,16 +31,18 @@ void put_string(std::string& out, const std::string& s)
             out += hex[c & 0xF];
         }
     }
-    out.append(s, start, std::string::npos);
+    out.append(s.substr(start));
     out += '"';
 }
 
-void put(std::string& out, const std::string& s) { put_string(out, s); }
+namespace {
+
+void put(std::string& out, const std::string& s) { json_append_string(out, s); }
 
 void put(std::string& out, const std::optional<std::string>& s)
 {
     if (s)
-        put_string(out, *s);
+        json_append_string(out, *s);
     else
         out += "null";
 }

@@ -38,6 +38,14 @@ int main(int, char**)
         std::string report = loaded.error.exe_path
                                  ? "Cannot find the program's own path: " + render_config_error(loaded.error)
                                  : "Failed to load config: " + render_config_error(loaded.error);
+        std::string path;
+        ConfigError ignored;
+        // No file yet (os error 2 on every system): say where it was looked
+        // for, and what makes one.
+        if (loaded.error.kind == ConfigError::Kind::Os && loaded.error.os_code == 2 &&
+            config_path_beside_executable(path, ignored))
+            report = "Failed to load config: " + path + ": " + render_config_error(loaded.error) +
+                     "; zyl_run_import --write makes one from the games and programs installed here";
         report += '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);
         return 1;  // the keyboard was never taken; the process's end closes the connection

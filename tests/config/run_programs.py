@@ -112,15 +112,20 @@ def main():
         write(os.path.join(elsewhere, 'config_zyl_run.json'), VALID)
 
         # Nothing beside the executable: the working directory's file is ignored.
+        # The report names the file looked for and what makes one.
         status, out, err = run(emulator, launcher, [], elsewhere)
         check_true('launcher, no file beside it: exit status', status != 0, status)
-        check_true('launcher, no file beside it: report', err.startswith('Failed to load config: ')
-                   and err.endswith('\n') and err.count('\n') == 1
-                   and is_not_found(err[len('Failed to load config: '):-1]), err)
+        head = 'Failed to load config: '
+        tail = '; zyl_run_import --write makes one from the games and programs installed here\n'
+        check_true('launcher, no file beside it: report', err.startswith(head) and err.endswith(tail)
+                   and err.count('\n') == 1 and is_not_found(err[len(head):-len(tail)].partition(': ')[2]), err)
+        named = err[len(head):].partition(': ')[0]
+        check_true('launcher, no file beside it: the file named', named.endswith('config_zyl_run.json')
+                   and os.path.basename(os.path.dirname(named.replace('\\', '/'))) == 'bin dir', named)
         check('launcher, no file beside it: stdout', out, '')
         if os.name != 'nt' and not emulator:
             check('launcher, no file beside it: report', err,
-                  'Failed to load config: No such file or directory (os error 2)\n')
+                  head + beside + ': No such file or directory (os error 2)' + tail)
 
         status, out, err = run(emulator, checker, [], elsewhere)
         check('checker, no file beside it: exit status', status, 1)

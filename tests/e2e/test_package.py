@@ -25,7 +25,7 @@ import harness  # noqa: E402
 
 ZIP = None
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine-session.sh")
-FILES = ["zyl_run.exe", "zyl_run_check.exe", "config_zyl_run.json", "config_zyl_run.schema.json", "README.txt",
+FILES = ["zyl_run.exe", "zyl_run_check.exe", "zyl_run_import.exe", "config_zyl_run.json", "config_zyl_run.schema.json", "README.txt",
          "licenses/Dear-ImGui-LICENSE.txt", "licenses/GLFW-LICENSE.txt"]
 
 

@@ -1,0 +1,21 @@
+// What the sources found: entries ready for the configuration, and what was
+// passed over, with the reason. Plain records shared by every source.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+struct SkippedItem {
+    std::string reason;  // short and fixed, so that skips can be counted by it
+    std::string what;    // the file or the name it concerns
+};
+
+struct Found {
+    std::vector<ToolEntry> tools;
+    std::vector<GameEntry> games;
+    std::vector<SkippedItem> skipped;
+
+    void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
+};

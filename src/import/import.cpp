@@ -1,0 +1,111 @@
+#include "import/import.h"
+
+#include "import/applications.h"
+#include "import/start_menu.h"
+#include "import/steam.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "text/lower.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+
+#include <map>
+#include <set>
+
+ImportSources system_sources()
+{
+    ImportSources s;
+    s.steam = system_steam_dirs();
+    s.start_menu = system_start_menus();
+    s.applications = system_application_folders();
+    return s;
+}
+
+Found find_everything(const ImportSources& sources)
+{
+    Found found;
+    find_steam_games(sources.steam, found);
+    find_start_menu_programs(sources.start_menu, found);
+    find_desktop_applications(sources.applications, system_desktop_context(), found);
+    return found;
+}
+
+ImportPlan plan_import(const Found& found, const Config& existing, bool fold_case, const std::string& steam_client)
+{
+    ImportPlan plan;
+    plan.skipped = found.skipped;
+    auto key = [&](const std::string& s) { return fold_case ? utf8_lower(s) : s; };
+
+    std::set<std::string> appids, cmds, paths;
+    for (const GameEntry& g : existing.run_items.games)
+        if (g.steam_appid)
+            appids.insert(*g.steam_appid);
+    for (const ToolEntry& t : existing.run_items.tools) {
+        cmds.insert(key(t.cmd));
+        paths.insert(key(t.validate_path));
+    }
+
+    for (const GameEntry& g : found.games) {
+        if (!utf8_valid(g.name)) {
+            plan.skipped.push_back({"name is not valid UTF-8", *g.steam_appid});
+            continue;
+        }
+        if (appids.count(*g.steam_appid)) {
+            plan.skipped.push_back({"already in the configuration", g.name});
+            continue;
+        }
+        if (std::any_of(plan.additions.games.begin(), plan.additions.games.end(),
+                        [&](const GameEntry& a) { return a.steam_appid == g.steam_appid; })) {
+            plan.skipped.push_back({"same game found twice", g.name});
+            continue;
+        }
+        plan.additions.games.push_back(g);
+    }
+    std::set<std::string> new_cmds;
+    for (const ToolEntry& t : found.tools) {
+        if (!utf8_valid(t.name) || !utf8_valid(t.cmd) || !utf8_valid(t.validate_path)) {
+            plan.skipped.push_back({"name is not valid UTF-8", t.validate_path});
+            continue;
+        }
+        if (cmds.count(key(t.cmd)) || paths.count(key(t.validate_path))) {
+            plan.skipped.push_back({"already in the configuration", t.name});
+            continue;
+        }
+        if (!new_cmds.insert(key(t.cmd)).second) {
+            plan.skipped.push_back({"same program found twice", t.name});
+            continue;
+        }
+        plan.additions.tools.push_back(t);
+    }
+    if (!steam_client.empty() && steam_client != existing.settings.paths.steam &&
+        platform_path_kind(existing.settings.paths.steam) == PathKind::Missing)
+        plan.additions.steam = steam_client;
+    return plan;
+}
+
+std::string describe_plan(const ImportPlan& plan, bool verbose)
+{
+    std::string out;
+    const ConfigAdditions& a = plan.additions;
+    out += "Games (" + std::to_string(a.games.size()) + "):\n";
+    for (const GameEntry& g : a.games)
+        out += "  " + g.name + "  [Steam app " + *g.steam_appid + "]\n";
+    out += "Tools (" + std::to_string(a.tools.size()) + "):\n";
+    for (const ToolEntry& t : a.tools)
+        out += "  " + t.name + "  [" + t.cmd + "]\n";
+    if (a.steam)
+        out += "Steam client (settings.paths.steam): " + *a.steam + "\n";
+    std::map<std::string, size_t> counts;
+    for (const SkippedItem& s : plan.skipped)
+        ++counts[s.reason];
+    out += "Skipped (" + std::to_string(plan.skipped.size()) + ")" + (plan.skipped.empty() ? "\n" : ":\n");
+    for (const auto& [reason, n] : counts) {
+        out += "  " + std::to_string(n) + " " + reason + "\n";
+        if (verbose)
+            for (const SkippedItem& s : plan.skipped)
+                if (s.reason == reason)
+                    out += "      " + s.what + "\n";
+    }
+    return out;
+}

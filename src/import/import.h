@@ -1,0 +1,41 @@
+// The whole import: every source read, what they found weighed against the
+// configuration, and the report of it. The program (main.cpp) adds only the
+// options and the writing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "import/config_writer.h"
+#include "import/found.h"
+
+struct ImportSources {
+    std::vector<std::string> steam;         // Steam folders
+    std::vector<std::string> start_menu;    // Start-menu program folders
+    std::vector<std::string> applications;  // folders of .desktop files
+};
+
+// This system's sources: Steam from the registry or the home folder, the
+// Start menus on Windows, the XDG data folders elsewhere.
+ImportSources system_sources();
+
+// Reads every source: Steam's games first (a Start-menu shortcut of the same
+// game then merges with it), then the Start menus, then the desktop files.
+Found find_everything(const ImportSources& sources);
+
+struct ImportPlan {
+    ConfigAdditions additions;
+    std::vector<SkippedItem> skipped;  // the sources' own, then the duplicates
+};
+
+// What is new: a game whose steam_appid, a tool whose cmd or validate_path
+// (letter case ignored when `fold_case`) the configuration or an earlier
+// find already has is skipped, as is an entry whose texts are not UTF-8.
+// paths.steam is set to `steam_client` when that is found and the file the
+// configuration names does not exist.
+ImportPlan plan_import(const Found& found, const Config& existing, bool fold_case, const std::string& steam_client);
+
+// The report: what would be (or was) added per kind, then the skips counted
+// by reason, each listed with `verbose`.
+std::string describe_plan(const ImportPlan& plan, bool verbose);

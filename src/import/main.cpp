@@ -1,0 +1,151 @@
+// zyl_run_import: finds the games and programs installed here and adds them
+// to the launcher's configuration.
+//   (no option)   prints what it would add and what it skipped; changes nothing
+//   --write       adds them to the file (the previous one kept as <file>.bak)
+//   --verbose     lists every skipped file with its reason
+//   --config FILE that file instead of config_zyl_run.json beside the program
+//   --steam DIR, --start-menu DIR, --applications DIR (repeatable): read only
+//                 these folders, no source of the system
+// Exit 0 on success (also when nothing is new); 1 with one line on standard
+// error when nothing could be done; 2 for bad usage.
+#include "config/config.h"
+#include "import/config_writer.h"
+#include "import/import.h"
+#include "import/steam.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char usage[] =
+    "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
+    "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n";
+
+// Far beyond any real configuration, as the launcher's own limit.
+constexpr size_t max_config_bytes = size_t{64} << 20;
+
+void put(std::FILE* f, const std::string& s)
+{
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+std::string count(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int fail(const std::string& message)
+{
+    put(stderr, "zyl_run_import: " + message + "\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    platform_init_process();
+    bool write = false, verbose = false;
+    std::string config_path;
+    ImportSources given;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](std::vector<std::string>* list, std::string* one) {
+            if (i + 1 >= argc)
+                return false;
+            if (list)
+                list->push_back(argv[++i]);
+            else
+                *one = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (std::strcmp(a, "--write") == 0)
+            write = true;
+        else if (std::strcmp(a, "--verbose") == 0)
+            verbose = true;
+        else if (std::strcmp(a, "--config") == 0)
+            ok = value(nullptr, &config_path);
+        else if (std::strcmp(a, "--steam") == 0)
+            ok = value(&given.steam, nullptr);
+        else if (std::strcmp(a, "--start-menu") == 0)
+            ok = value(&given.start_menu, nullptr);
+        else if (std::strcmp(a, "--applications") == 0)
+            ok = value(&given.applications, nullptr);
+        else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            put(stdout, usage);
+            return 0;
+        } else {
+            put(stderr, std::string("zyl_run_import: unknown argument '") + a + "'\n" + usage);
+            return 2;
+        }
+        if (!ok) {
+            put(stderr, std::string("zyl_run_import: ") + a + " needs a value\n" + usage);
+            return 2;
+        }
+    }
+
+    if (config_path.empty()) {
+        ConfigError error;
+        if (!config_path_beside_executable(config_path, error))
+            return fail("cannot find the program's own folder: " + render_config_error(error));
+    }
+    // The file as it is now: its bytes are kept, and compared again just
+    // before it is replaced.
+    std::string original;
+    OsError os;
+    const bool exists = platform_read_file(config_path, original, os, max_config_bytes);
+    if (!exists && platform_path_kind(config_path) != PathKind::Missing)
+        return fail("cannot read " + config_path + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    Config existing;
+    if (exists) {
+        ConfigResult loaded = parse_config(original);
+        if (!loaded.config)
+            return fail(config_path + " does not load, so nothing is added to it: " +
+                        render_config_error(loaded.error));
+        existing = std::move(*loaded.config);
+    } else {
+        ConfigResult example = parse_config(builtin_example_config());
+        if (example.config)
+            existing.settings = example.config->settings;  // the new file's Steam path is the example's
+    }
+
+    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty();
+    const ImportSources sources = from_system ? system_sources() : given;
+    const Found found = find_everything(sources);
+    // A client is looked for only where Steam itself was found.
+    const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
+    const ImportPlan plan = plan_import(found, existing, platform_windows_program_rules(), client);
+    put(stdout, describe_plan(plan, verbose));
+
+    const ConfigAdditions& add = plan.additions;
+    const bool nothing_new = add.tools.empty() && add.games.empty() && !add.steam;
+    if (!write) {
+        const std::string where = exists ? config_path : config_path + " (there is none yet: it would be made)";
+        put(stdout, nothing_new ? "Nothing new to add to " + where + "\n"
+                                : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
+        return 0;
+    }
+    if (nothing_new && exists) {
+        put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");
+        return 0;
+    }
+    std::string text, error;
+    const bool made = exists ? add_to_config_text(original, existing, add, text, error)
+                             : new_config_text(builtin_example_config(), add, text, error);
+    if (!made)
+        return fail("nothing written to " + config_path + ": " + error);
+    const std::string backup = config_path + ".bak";
+    if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
+        return fail("nothing written to " + config_path + ": " +
+                    render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    put(stdout, "Added " + count(add.games.size(), "game", "games") + " and " + count(add.tools.size(), "tool", "tools") +
+                    (add.steam ? " and the Steam client" : "") + " to " + config_path +
+                    (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
+    return 0;
+}

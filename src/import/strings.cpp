@@ -1,0 +1,60 @@
+#include "import/strings.h"
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && starts_with_ignoring_ascii_case(a, b);
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view head)
+{
+    if (text.size() < head.size())
+        return false;
+    for (size_t k = 0; k < head.size(); ++k)
+        if (ascii_lower(text[k]) != ascii_lower(head[k]))
+            return false;
+    return true;
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && starts_with_ignoring_ascii_case(text.substr(text.size() - tail.size()), tail);
+}
+
+bool all_digits(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::vector<std::string> split_nonempty(std::string_view list, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(separator, start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (end > start)
+            parts.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string file_stem(std::string_view path, std::string_view extension)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (ends_with_ignoring_ascii_case(name, extension))
+        name.remove_suffix(extension.size());
+    return std::string(name);
+}

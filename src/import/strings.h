@@ -1,0 +1,20 @@
+// Small text helpers the importer's parsers and walkers share. Pure.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+char ascii_lower(char c);
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view head);
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view tail);
+
+// One or more ASCII digits and nothing else.
+bool all_digits(std::string_view s);
+
+// The non-empty parts of a list such as PATH or $XDG_CURRENT_DESKTOP.
+std::vector<std::string> split_nonempty(std::string_view list, char separator);
+
+// The last path component (after '/' or '\'), without `extension` when it ends in it.
+std::string file_stem(std::string_view path, std::string_view extension);

@@ -1,0 +1,45 @@
+// Folders, the environment, the registry and replacing a file: what the
+// importer asks of the system. One implementation per system: files_posix.cpp
+// and files_win32.cpp. Texts are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// What a path is, links followed. A link to nothing, or a loop of links, is Missing.
+enum class PathKind { Missing, File, Dir, Other };
+PathKind platform_path_kind(const std::string& path);
+
+// The names in a folder (without "." and ".."), each with its kind, links
+// followed. A path that is no folder (a file, a FIFO) fails without blocking.
+struct DirEntry {
+    std::string name;
+    PathKind kind = PathKind::Missing;
+};
+bool platform_list_dir(const std::string& dir, std::vector<DirEntry>& entries, OsError& error);
+
+// The path with every link resolved, for telling two names of one folder apart.
+bool platform_real_path(const std::string& path, std::string& real, OsError& error);
+
+// An environment variable; false when it is not set. (Windows: any letter case.)
+bool platform_env(const char* name, std::string& value);
+
+// The separator of PATH-like lists: ';' on Windows, ':' elsewhere.
+char platform_list_separator();
+
+// A string value of the Windows registry, such as ("HKCU", "Software\\Valve\\Steam",
+// "SteamPath"); always false on other systems.
+bool platform_registry_string(const std::string& root, const std::string& key, const std::string& name,
+                              std::string& value);
+
+// Replaces `path` with `bytes` so that readers see the old file or the new
+// one, never a mixture: a new file in the same folder, flushed to disk, then
+// renamed over the old (Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH). Just before the rename the file must still hold
+// `expected` (or, when `expected` is null, must not exist); otherwise nothing
+// is replaced and the error says so. With a `backup` path the old contents
+// are first written there the same way.
+bool platform_replace_file(const std::string& path, const std::string& bytes, const std::string* expected,
+                           const std::string& backup, OsError& error);

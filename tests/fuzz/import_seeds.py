@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Writes seed inputs for the importer's fuzz targets: KeyValues files as Steam
+writes them, and shortcuts holding a LinkInfo (both forms), strings and an
+environment block, laid out as the shell-link format describes.
+
+usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR
+"""
+import os
+import struct
+import sys
+
+KV = {
+    "manifest.acf": '"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal \\"2\\""\n\t"StateFlags"\t\t"4"\n'
+                    '\t"installdir"\t\t"Portal 2"\n\t"UserConfig"\n\t{\n\t\t"language"\t\t"english"\n\t}\n}\n',
+    "libraries-current.vdf": '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"C:\\\\Steam"\n\t\t"apps"\n\t\t{\n'
+                             '\t\t\t"228980"\t\t"0"\n\t\t}\n\t}\n}\n',
+    "libraries-old.vdf": '"LibraryFolders"\n{\n\t"TimeNextStatsReport"\t"1"\n\t"1"\t"D:\\\\SteamLibrary"\n}\n'
+                         '// a comment [$WIN32]\n',
+}
+
+CLSID = bytes([0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46])
+
+
+def utf16z(s):
+    return s.encode("utf-16-le") + b"\0\0"
+
+
+def link(unicode_info, env):
+    flags = 0x1 | 0x2 | 0x10 | 0x20 | 0x80 | (0x200 if env else 0)
+    out = struct.pack("<I", 0x4C) + CLSID + struct.pack("<I", flags) + bytes(0x4C - 24)
+    out += struct.pack("<H", 6) + b"\x04\x00ab\x00\x00"
+    header = 0x24 if unicode_info else 0x1C
+    volume = struct.pack("<IIII", 0x11, 3, 0x12345678, 0x10) + b"\0"
+    base = b"C:\\Apps\\app.exe\0"
+    body = volume + base + b"\0"
+    fields = [header, 1, header, header + len(volume), 0, header + len(volume) + len(base)]
+    if unicode_info:
+        uni_base = header + len(body)
+        body += utf16z("C:\\Äpps\\app.exe")
+        fields += [uni_base, header + len(body)]
+        body += b"\0\0"
+    info = struct.pack("<%dI" % len(fields), *fields) + body
+    out += struct.pack("<I", 4 + len(info)) + info
+    for s in ("C:\\Apps", "--fast \"two words\""):
+        out += struct.pack("<H", len(s)) + s.encode("utf-16-le")
+    if env:
+        target = "%ProgramFiles%\\App\\app.exe"
+        out += struct.pack("<II", 0x314, 0xA0000001) + target.encode().ljust(260, b"\0")
+        out += target.encode("utf-16-le").ljust(520, b"\0")
+    return out + struct.pack("<I", 0)
+
+
+def main():
+    kv_dir, lnk_dir = sys.argv[1], sys.argv[2]
+    for name, text in KV.items():
+        with open(os.path.join(kv_dir, name), "w") as f:
+            f.write(text)
+    for unicode_info in (False, True):
+        for env in (False, True):
+            with open(os.path.join(lnk_dir, "seed-%d%d.lnk" % (unicode_info, env)), "wb") as f:
+                f.write(link(unicode_info, env))
+
+
+main()

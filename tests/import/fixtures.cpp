@@ -1,0 +1,183 @@
+#include "fixtures.h"
+
+#include "import/found.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree()
+{
+    std::random_device rd;
+    root = fs::temp_directory_path() / ("zyl_import_test_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(root);
+}
+
+TempTree::~TempTree()
+{
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+std::string TempTree::path(const std::string& relative) const
+{
+    fs::path p = relative.empty() ? root : root / fs::path(std::u8string(relative.begin(), relative.end()));
+    const std::u8string u = p.make_preferred().u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string TempTree::write(const std::string& relative, const std::string& bytes) const
+{
+    const std::string p = path(relative);
+    const fs::path fp(std::u8string(p.begin(), p.end()));
+    fs::create_directories(fp.parent_path());
+    std::ofstream(fp, std::ios::binary) << bytes;
+    return p;
+}
+
+std::string TempTree::mkdir(const std::string& relative) const
+{
+    const std::string p = path(relative);
+    fs::create_directories(fs::path(std::u8string(p.begin(), p.end())));
+    return p;
+}
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::map<std::string, int> reason_counts(const Found& found)
+{
+    std::map<std::string, int> counts;
+    for (const SkippedItem& s : found.skipped)
+        ++counts[s.reason.substr(0, s.reason.find(" ("))];
+    return counts;
+}
+
+namespace {
+
+void u16(std::string& out, uint32_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void u32(std::string& out, uint32_t v)
+{
+    u16(out, v & 0xFFFF);
+    u16(out, v >> 16);
+}
+
+std::string utf16le(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s)
+        u16(out, c);
+    return out;
+}
+
+void put_at(std::string& out, size_t at, uint32_t v)
+{
+    std::string b;
+    u32(b, v);
+    out.replace(at, 4, b);
+}
+
+}  // namespace
+
+std::string build_link(const LinkParts& s)
+{
+    uint32_t flags = 0;
+    const bool link_info = s.local_base_ansi || s.local_base_unicode || s.network_share;
+    if (s.id_list) flags |= 0x1;
+    if (link_info) flags |= 0x2;
+    if (s.name) flags |= 0x4;
+    if (s.working_dir) flags |= 0x10;
+    if (s.arguments) flags |= 0x20;
+    if (s.unicode_strings) flags |= 0x80;
+    if (s.env_ansi || s.env_unicode) flags |= 0x200;
+    if (s.darwin) flags |= 0x1000;
+
+    std::string out;
+    u32(out, 0x4C);
+    const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    out.append(reinterpret_cast<const char*>(clsid), 16);
+    u32(out, flags);
+    out.append(0x4C - out.size(), '\0');
+    if (s.id_list) {
+        u16(out, static_cast<uint32_t>(s.id_list->size() + 2));
+        out += *s.id_list;
+        u16(out, 0);  // the terminal item
+    }
+    if (s.network_share) {
+        std::string li(0x1C, '\0');
+        std::string network;
+        u32(network, static_cast<uint32_t>(0x14 + s.network_share->size() + 1));
+        u32(network, 0);     // flags
+        u32(network, 0x14);  // NetNameOffset
+        u32(network, 0);     // DeviceNameOffset
+        u32(network, 0);     // NetworkProviderType
+        network += *s.network_share + '\0';
+        li += network + s.common_suffix + '\0';
+        put_at(li, 0, static_cast<uint32_t>(li.size()));
+        put_at(li, 4, 0x1C);
+        put_at(li, 8, 2);  // CommonNetworkRelativeLinkAndPathSuffix
+        put_at(li, 20, 0x1C);
+        put_at(li, 24, static_cast<uint32_t>(0x1C + network.size()));
+        out += li;
+    } else if (link_info) {
+        const bool unicode = s.local_base_unicode.has_value();
+        const uint32_t header = unicode ? 0x24 : 0x1C;
+        std::string li(header, '\0');
+        const std::string volume = std::string("\x10\0\0\0\x03\0\0\0\x78\x56\x34\x12\x10\0\0\0", 16) + '\0';
+        const uint32_t volume_off = header;
+        const uint32_t base_off = volume_off + static_cast<uint32_t>(volume.size());
+        const std::string base = (unicode ? std::string("?") : *s.local_base_ansi) + '\0';
+        const uint32_t suffix_off = base_off + static_cast<uint32_t>(base.size());
+        const std::string suffix = s.common_suffix + '\0';
+        li += volume + base + suffix;
+        put_at(li, 4, header);
+        put_at(li, 8, 1);  // VolumeIDAndLocalBasePath
+        put_at(li, 12, volume_off);
+        put_at(li, 16, base_off);
+        put_at(li, 20, 0);
+        put_at(li, 24, suffix_off);
+        if (unicode) {
+            put_at(li, 28, static_cast<uint32_t>(li.size()));
+            li += utf16le(*s.local_base_unicode) + std::string(2, '\0');
+            std::u16string wide_suffix(s.common_suffix.begin(), s.common_suffix.end());
+            put_at(li, 32, static_cast<uint32_t>(li.size()));
+            li += utf16le(wide_suffix) + std::string(2, '\0');
+        }
+        put_at(li, 0, static_cast<uint32_t>(li.size()));
+        out += li;
+    }
+    for (const std::optional<std::u16string>* str : {&s.name, &s.working_dir, &s.arguments}) {
+        if (!*str)
+            continue;
+        u16(out, static_cast<uint32_t>((*str)->size()));
+        if (s.unicode_strings)
+            out += utf16le(**str);
+        else
+            for (char16_t c : **str)
+                out += static_cast<char>(c);
+    }
+    if (s.env_ansi || s.env_unicode) {
+        std::string block;
+        u32(block, 0x314);
+        u32(block, 0xA0000001);
+        std::string ansi = s.env_ansi.value_or("");
+        ansi.resize(260, '\0');
+        std::string wide = utf16le(s.env_unicode.value_or(u""));
+        wide.resize(520, '\0');
+        out += block + ansi + wide;
+    }
+    u32(out, 0);  // the terminal block
+    return out;
+}

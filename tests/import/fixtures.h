@@ -1,0 +1,46 @@
+// Test data the import tests make on the spot: folders with files in them,
+// and shortcut files built field by field from the shell-link format.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh folder, removed with everything in it when the object goes.
+struct TempTree {
+    std::filesystem::path root;
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The path below root, as UTF-8 text with the system's separators.
+    std::string path(const std::string& relative) const;
+    // Writes a file (folders made as needed); returns its path.
+    std::string write(const std::string& relative, const std::string& bytes) const;
+    std::string mkdir(const std::string& relative) const;
+};
+
+std::string read_whole(const std::string& path);
+
+struct Found;
+// How many skips each reason has, the reason cut before its " (detail)".
+std::map<std::string, int> reason_counts(const Found& found);
+
+// The parts of a shortcut, each written only when set.
+struct LinkParts {
+    std::optional<std::string> id_list;           // raw item bytes (the size is added)
+    std::optional<std::string> local_base_ansi;   // LinkInfo with a 0x1C header
+    std::optional<std::u16string> local_base_unicode;  // LinkInfo with a 0x24 header (ANSI "?" beside)
+    std::optional<std::string> network_share;     // LinkInfo naming a share (\\server\share), no local path
+    std::string common_suffix;                    // after the base path or the share
+    std::optional<std::u16string> working_dir, arguments, name;
+    bool unicode_strings = true;                  // IsUnicode
+    std::optional<std::string> env_ansi;          // EnvironmentVariableDataBlock
+    std::optional<std::u16string> env_unicode;
+    bool darwin = false;
+};
+std::string build_link(const LinkParts& parts);

@@ -1,0 +1,69 @@
+// What is new: the found entries weighed against the configuration and each
+// other, and the Steam client's path.
+#include "import/import.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GameEntry steam_game(const std::string& name, const std::string& id)
+{
+    GameEntry g;
+    g.name = name;
+    g.steam_appid = id;
+    return g;
+}
+
+TEST(ImportPlan, WhatIsAlreadyThereIsNotAddedAgain)
+{
+    Config existing;
+    existing.run_items.tools = {{"Editor", "C:\\Apps\\Editor.exe", "editor"}};
+    existing.run_items.games = {steam_game("Mine", "620"), GameEntry{"Own", std::nullopt, std::string("D:\\own.exe")}};
+    existing.settings.paths.steam = "C:\\no\\such\\steam.exe";
+    Found found;
+    found.games = {steam_game("Portal 2", "620"), steam_game("Dota 2", "570"), steam_game("Dota 2 shortcut", "570"),
+                   steam_game("Bad \xff name", "10")};
+    found.tools = {
+        {"Editor again", "c:\\apps\\editor.exe", "start \"\" \"C:\\Menu\\Editor.lnk\""},  // same program, other case
+        {"Same command", "C:\\Other\\x.exe", "editor"},
+        {"New", "C:\\Apps\\New.exe", "start \"\" \"C:\\Menu\\New.lnk\""},
+        {"New twice", "C:\\Apps\\New2.exe", "start \"\" \"C:\\Menu\\New.lnk\""},
+    };
+    for (bool fold_case : {true, false}) {
+        SCOPED_TRACE(fold_case ? "letter case ignored" : "letter case counts");
+        const ImportPlan plan = plan_import(found, existing, fold_case, "C:\\Steam\\steam.exe");
+        ASSERT_EQ(plan.additions.games.size(), 1u);
+        EXPECT_EQ(plan.additions.games[0].steam_appid, "570");
+        EXPECT_EQ(plan.additions.games[0].name, "Dota 2") << "the first found wins";
+        std::vector<std::string> names;
+        for (const ToolEntry& t : plan.additions.tools)
+            names.push_back(t.name);
+        const std::vector<std::string> expected =
+            fold_case ? std::vector<std::string>{"New"} : std::vector<std::string>{"Editor again", "New"};
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(plan.additions.steam, "C:\\Steam\\steam.exe");
+        std::map<std::string, int> reasons;
+        for (const SkippedItem& s : plan.skipped)
+            ++reasons[s.reason];
+        EXPECT_EQ(reasons["already in the configuration"], fold_case ? 3 : 2);
+        EXPECT_EQ(reasons["name is not valid UTF-8"], 1);
+        EXPECT_EQ(reasons["same game found twice"], 1);
+        EXPECT_EQ(reasons["same program found twice"], 1);
+    }
+}
+
+TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
+{
+    TempTree t;
+    const std::string present = t.write("steam.exe", "x");
+    Config existing;
+    existing.settings.paths.steam = present;
+    EXPECT_FALSE(plan_import(Found{}, existing, false, t.path("other/steam.exe")).additions.steam);
+    existing.settings.paths.steam = t.path("gone/steam.exe");
+    EXPECT_EQ(plan_import(Found{}, existing, false, present).additions.steam, present);
+    EXPECT_FALSE(plan_import(Found{}, existing, false, "").additions.steam) << "no client found";
+}
+
+}  // namespace

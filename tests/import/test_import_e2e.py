@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""End to end: zyl_run_import adds a program from a folder of desktop files to
+a configuration, the real launcher is started with it on a virtual display,
+the imported name is typed and Return pressed, and the program it starts (a
+recorder) notes the arguments it was given: those of the desktop file.
+
+usage: test_import_e2e.py --exe ZYL_RUN --import-exe ZYL_RUN_IMPORT
+Exits with 77 (skip) when Xvfb, xdotool or openbox are missing.
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import e2e_main  # noqa: E402
+import harness  # noqa: E402
+import test_e2e  # noqa: E402  (its configuration maker and drawing colours)
+
+OPTIONS = harness.Options()
+EXTRA = {}  # --import-exe
+
+
+class ImportThenLaunch(unittest.TestCase):
+    def setUp(self):
+        self.display = OPTIONS.new_display().__enter__()
+        self.addCleanup(self.display.__exit__, None, None, None)
+
+    def test_imported_tool_starts_with_its_arguments(self):
+        run = harness.LauncherRun(self.display, OPTIONS.exe, target=harness.PosixTarget())
+        self.addCleanup(run.__exit__, None, None, None)
+        # A program in a folder with a blank, named like a Windows program
+        # file (the launcher's ".exe" rule must not split the command).
+        folder = run.path("my programs")
+        os.mkdir(folder)
+        args_file = run.path("recorded-args")
+        recorder = run.target.recorder(folder, args_file, name="rec.exe")
+        apps = run.path("applications")
+        os.mkdir(apps)
+        with open(os.path.join(apps, "recorder.desktop"), "w") as f:
+            f.write('[Desktop Entry]\nType=Application\nName=Imported Recorder\n'
+                    'Exec="%s" --flag "two words" "it\'s" %%U\n' % recorder)
+
+        # The user's file, then the import writes into a copy of it.
+        config = run.path("config_zyl_run.json")
+        harness.LauncherRun.write_config(config, test_e2e.make_config(
+            tools=[{"name": "alpha", "validate_path": "/", "cmd": "true"}]))
+        done = subprocess.run([EXTRA["--import-exe"], "--config", config, "--applications", apps, "--write"],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done)
+        with open(config, "rb") as f:
+            run.raw_config = f.read()
+
+        run.start()
+        win = run.wait_window()
+        run.wait_pixel(win, -8, 8, test_e2e.BACKGROUND)
+        self.display.type("Imported Rec")
+        self.display.key("Return")
+        result = run.wait(15)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.stdout, "Launching Tool: Imported Recorder\n", result)
+        self.assertTrue(harness.wait_file(args_file, timeout=15), "the imported program did not start")
+        # The recorder writes its file in one go; wait for the last line.
+        def read_lines():
+            with open(args_file) as f:
+                return f.read().splitlines()
+        lines = harness._watch(read_lines, lambda v: len(v) >= 3, timeout=10)
+        self.assertEqual(lines, ["--flag", "two words", "it's"])
+
+
+if __name__ == "__main__":
+    sys.exit(e2e_main.main(sys.modules[__name__], ["--import-exe"]))
