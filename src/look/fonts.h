@@ -57,5 +57,26 @@ struct LabelFont {
 };
 LabelFont label_font(float size, bool strong);
 
+// A glyph of a shaped text as drawn from the atlas: its corners in the
+// font's pixels from the pen's start on the line's top, and its texture place.
+struct PlacedGlyph {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+// Places a text shaped in the strong style (shaped once and kept) for the
+// label font of `size`, from `pen` on, and moves the pen past it; false when
+// the current fonts cannot (the built-in font stands in).
+bool place_strong_text(std::string_view text, float size, float& pen, std::vector<PlacedGlyph>& out);
+
+// The runs of a strong text as shaped, with the font file and face each was
+// shaped from.
+struct GlyphRun;
+struct ShapedRunView {
+    std::string path;
+    int index;
+    const GlyphRun* run;
+};
+std::vector<ShapedRunView> strong_text_runs(std::string_view text);
+
 // What goes to the rasteriser for a size: 6..96 pixels, 13 points for a NaN.
 float raster_pixels(float size, float pixel_scale);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "look/fonts.h"
 
 namespace {
@@ -23,17 +24,47 @@ void text_in_colour(std::string_view text, unsigned int colour)
     ImGui::PopStyleColor();
 }
 
+// A strong text drawn shaped from the atlas, as one item as wide as its
+// glyphs' advances; false when the fonts cannot shape it.
+bool shaped_in_colour(std::string_view lead, std::string_view text, unsigned int colour, float size,
+                      const LabelFont& font)
+{
+    static std::vector<PlacedGlyph> glyphs;  // reused: no allocation a frame
+    glyphs.clear();
+    float pen = 0.0f;
+    if ((!lead.empty() && !place_strong_text(lead, size, pen, glyphs)) || !place_strong_text(text, size, pen, glyphs))
+        return false;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems)
+        return true;
+    const float k = font.font->Scale * font.scale;  // the font's pixels in layout units
+    const ImVec2 pos(std::floor(window->DC.CursorPos.x),
+                     std::floor(window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset));
+    const ImVec2 extent(pen * k, font.font->FontSize * k);
+    ImGui::ItemSize(extent, 0.0f);
+    if (!ImGui::ItemAdd(ImRect(pos, ImVec2(pos.x + extent.x, pos.y + extent.y)), 0) || glyphs.empty())
+        return true;
+    ImDrawList* draw = window->DrawList;
+    const int count = static_cast<int>(glyphs.size());
+    draw->PrimReserve(count * 6, count * 4);
+    for (const PlacedGlyph& g : glyphs)
+        draw->PrimRectUV(ImVec2(pos.x + g.x0 * k, pos.y + g.y0 * k), ImVec2(pos.x + g.x1 * k, pos.y + g.y1 * k),
+                         ImVec2(g.u0, g.v0), ImVec2(g.u1, g.v1), colour);
+    return true;
+}
+
 }  // namespace
 
 void observe_labels(std::vector<DrawnLabel>* log) { label_log = log; }
 
-void strong_label(std::string_view text, unsigned int colour, float size)
+void strong_label(std::string_view text, unsigned int colour, float size, std::string_view lead)
 {
-    record(text, colour, size, true);
+    record(std::string(lead).append(text), colour, size, true);
     const LabelFont font = label_font(size, true);
     ImGui::PushFont(font.font);
     ImGui::SetWindowFontScale(font.scale);
-    text_in_colour(text, colour);
+    if (!shaped_in_colour(lead, text, colour, size, font))
+        text_in_colour(std::string(lead).append(text), colour);
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
 }

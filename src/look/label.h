@@ -16,8 +16,10 @@ struct DrawnLabel {
 // Every label drawn from now on is appended to *log; nullptr stops it.
 void observe_labels(std::vector<DrawnLabel>* log);
 
-// Bold label in the proportional family at `size` points.
-void strong_label(std::string_view text, unsigned int colour, float size);
+// Bold label in the proportional family at `size` points, shaped: laid out
+// in its own reading order, after `lead` (which keeps the line's start
+// whatever the text's direction).
+void strong_label(std::string_view text, unsigned int colour, float size, std::string_view lead = {});
 // Label in the default body style, in the given colour.
 void body_label(std::string_view text, unsigned int colour);
 // Moves the layout cursor down without adding an item.

@@ -70,16 +70,15 @@ void search_field(const Frame& frame, std::string& text)
                      &edit);
 }
 
-// The text of a row: its name, on the All list after its kind's pictograph.
-std::string row_text(const Config& config, const ListRow& row, bool kind_prefix)
+// What leads a row's name: on the All list its kind's pictograph.
+std::string_view row_lead(const ListRow& row, bool kind_prefix)
 {
-    const std::string& name = row_name(config, row);
     if (!kind_prefix)
-        return name;
+        return {};
     switch (row.kind) {
-    case ListItem::Kind::Game: return game_prefix + name;
-    case ListItem::Kind::Workspace: return workspace_prefix + name;
-    default: return tool_prefix + name;
+    case ListItem::Kind::Game: return game_prefix;
+    case ListItem::Kind::Workspace: return workspace_prefix;
+    default: return tool_prefix;
     }
 }
 
@@ -208,7 +207,7 @@ std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, c
             colour = style.selected;
         else if (style.missing && !row_available(config, rows[i]))
             colour = *style.missing;
-        strong_label(row_text(config, rows[i], style.kind_prefix), colour, style.item_font_size);
+        strong_label(row_name(config, rows[i]), colour, style.item_font_size, row_lead(rows[i], style.kind_prefix));
         vertical_gap(style.spacing * 0.2f);
     };
     if (n > 0) {
