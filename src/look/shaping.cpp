@@ -102,11 +102,10 @@ void assign_faces(std::vector<Item>& items, const std::vector<const ShapingFont*
 {
     for (size_t i = 0; i < items.size(); ++i) {
         const char32_t cp = items[i].code_point;
-        // Spaces, digits and punctuation stay in the face of the text before
-        // them when it has them: a word and the space after it are one run.
-        const hb_script_t script = hb_unicode_script(unicode, cp);
-        if (i > 0 && (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) && face_of(cp) >= 0
-            && !attaches_to_previous(unicode, cp)) {
+        // A space stays in the face of the text before it when that has it
+        // (a word and the space after it are one run), as other layout
+        // engines choose; any other character takes the first face that has it.
+        if (i > 0 && hb_unicode_general_category(unicode, cp) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR) {
             hb_codepoint_t glyph = 0;
             const int previous = items[i - 1].face;
             if (hb_font_get_nominal_glyph(fonts[static_cast<size_t>(previous)]->font(), cp, &glyph)) {

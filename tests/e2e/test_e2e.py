@@ -13,12 +13,16 @@ Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 import copy
 import json
 import os
+import shutil
+import struct
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import likeness  # noqa: E402
 from harness import close_to, wait_file  # noqa: E402
 
 OPTIONS = harness.Options()  # set by main
@@ -562,6 +566,95 @@ class Scripts(E2E):
         result = self.finish(run)
         self.assertEqual(result.status, 0, result)
         self.assertIn("No usable font found, using the built-in font\n", result.stderr, result)
+
+
+def em_pixels(path, index, pixels):
+    """The em, in pixels, of a face set as the launcher sets it: `pixels` from
+    its ascent to its descent (hhea), as stb_truetype's pixel height is."""
+    with open(path, "rb") as f:
+        data = f.read()
+    start = struct.unpack(">I", data[12 + 4 * index:16 + 4 * index])[0] if data[:4] == b"ttcf" else 0
+    tables = {}
+    for i in range(struct.unpack(">H", data[start + 4:start + 6])[0]):
+        record = data[start + 12 + 16 * i:start + 28 + 16 * i]
+        tables[record[:4]] = struct.unpack(">I", record[8:12])[0]
+    upem = struct.unpack(">H", data[tables[b"head"] + 18:tables[b"head"] + 20])[0]
+    ascent, descent = struct.unpack(">hh", data[tables[b"hhea"] + 4:tables[b"hhea"] + 8])
+    return pixels * upem / (ascent - descent)
+
+
+class Shaping(E2E):
+    """Rows of names in scripts that need shaping look like pango-view's
+    rendering of the same text in the same font and size, and a deliberately
+    unshaped rendering (the characters one by one, unjoined, left to right,
+    as the launcher drew them before it shaped) does not."""
+
+    NAMES = ["\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",  # Arabic
+             "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05e2\u05b2\u05dc\u05b5\u05d9\u05db\u05b6\u05dd",  # Hebrew, points
+             "\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f",  # Devanagari
+             "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd \u0b95\u0bca\u0ba3\u0bcd\u0b9f\u0bbe\u0b9f\u0bcd\u0b9f\u0bae\u0bcd",  # Tamil
+             "\u1019\u103c\u1014\u103a\u1019\u102c\u1005\u102c",  # Myanmar
+             "\u05de\u05e9\u05d7\u05e7 2048 Deluxe \u05d2\u05e8\u05e1\u05d4 3"]  # Hebrew, digits, Latin
+
+    @classmethod
+    def setUpClass(cls):
+        if OPTIONS.target.name != "posix":
+            raise unittest.SkipTest("pango-view renders with the host's fonts: Linux only")
+        for tool in ("pango-view", "fc-match"):
+            if not shutil.which(tool):
+                raise unittest.SkipTest("%s is missing (Debian: pango1.0-tools, fontconfig)" % tool)
+        super().setUpClass()
+
+    def pango(self, text, pixels, shaped=True):
+        """pango-view's rendering of one line in the system's bold sans-serif
+        at the launcher's size, black on white, as coverage. Unshaped: each
+        character rendered alone and set beside the one before, in the
+        order stored, as a program that does not shape draws them."""
+        face = subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif:bold"],
+                              capture_output=True, text=True, check=True).stdout.split("\t")
+        em = em_pixels(face[1], int(face[2]), pixels)
+        folder = harness._mkdtemp("pango-")
+        parts = [text] if shaped else list(text)
+        files = []
+        for i, part in enumerate(parts):
+            files.append(os.path.join(folder, "%d.png" % i))
+            subprocess.run(["pango-view", "-q", "--font=%s Bold %.3fpx" % (face[0], em), "--hinting=none",
+                            "--antialias=gray", "--margin=%d" % (4 if shaped else 0), "--background=white",
+                            "--foreground=black", "--output=" + files[-1], "--text=" + part], check=True, timeout=60)
+        if not shaped:
+            files.append(os.path.join(folder, "line.png"))
+            subprocess.run(["convert"] + files[:-1] + ["-background", "white", "+append", files[-1]],
+                           check=True, timeout=60)
+        return likeness.from_file(files[-1])
+
+    def row_coverage(self, name):
+        """The launcher's row of one tool `name`, on the Tools list, as coverage."""
+        run = self.new_run(config=make_config(tools=[{"name": name, "validate_path": "/", "cmd": "true"}]))
+        run.start()
+        win, _ = self.open_drawn(run)
+        self.display.key("Down", "Down", "Return")  # the menu's third entry: Tools
+        colour = ROW_COLOURS["selected"]
+        found = harness._watch(lambda: self.bands(win, [colour], join=8), lambda f: len(f[0]) == 1, 5.0)
+        self.assertEqual(len(found[0]), 1, "one row of ink: %r" % (found[0],))
+        top, bottom = found[0][0]
+        x, y, w, _ = self.display.geometry(win)
+        image = OPTIONS.target.capture(self.display, win)
+        self.display.key("Escape", "Escape")
+        self.assertEqual(self.finish(run).status, 0)
+        self.wait_gone()
+        # Inside the panel's border.
+        return likeness.from_image(image, x + 4, y + max(top - 2, 0), w - 8, bottom - top + 5, colour, BACKGROUND)
+
+    def test_rows_look_like_pango_and_unshaped_text_does_not(self):
+        pixels = SIZES["item_font_size"]
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                reference = self.pango(name, pixels)
+                unshaped = self.pango(name, pixels, shaped=False)
+                alike, why = likeness.compare(unshaped, reference)
+                self.assertFalse(alike, "the measure takes an unshaped rendering for a shaped one: " + why)
+                alike, why = likeness.compare(self.row_coverage(name), reference)
+                self.assertTrue(alike, why)
 
 
 class OddSizes(E2E):
