@@ -100,7 +100,8 @@ struct FontSet {
     std::vector<StrongFont> strong;
     std::vector<float> strong_sizes;
     Style regular, bold;
-    StyleShaping bold_shaping;  // strong labels are drawn shaped
+    StyleShaping regular_shaping, bold_shaping;  // labels and the search field are drawn shaped
+    PlacedFont body_placed;
     std::map<std::string, std::unique_ptr<FileView>> files;  // what the faces are read from
     float pixel_scale = 1.0f;
 };
@@ -445,6 +446,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
     atlas.Clear();
     atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
     set.strong.clear();
+    set.body_placed = {};
 
     ImFont* builtin = nullptr;
     auto fallback = [&]() {
@@ -453,7 +455,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
         return builtin;
     };
     std::vector<OwnGlyph> own;
-    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own);
+    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own, &set.regular_shaping);
     if (!set.body)
         set.body = fallback();
     for (float size : set.strong_sizes) {
@@ -479,6 +481,8 @@ void fill_atlas(FontSet& set, float pixel_scale)
         for (StrongFont& strong : set.strong)
             if (strong.font != builtin && !set.bold.empty())
                 strong.placed = place_glyphs(atlas, strong.font, set.bold, own);
+        if (set.body != builtin && !set.regular.empty())
+            set.body_placed = place_glyphs(atlas, set.body, set.regular, own);
     }
     // The atlas is rasterised in display pixels; layout happens in points.
     for (ImFont* font : atlas.Fonts)
@@ -515,7 +519,10 @@ const ShapedText& shaped_in(StyleShaping& shaping, std::string_view text)
 
 // HarfBuzz fonts for the style's faces; the texts that need it shaped now,
 // and the glyphs they use that no character of the atlas stands for noted.
-void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<std::string>& texts)
+// What texts shaped only when drawn may still make (ligatures and the like)
+// is noted too: from the characters of plain texts, or from every character
+// when `typed` (what is typed into the search field is shaped as typed).
+void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<std::string>& texts, bool typed)
 {
     std::set<uint64_t> nominal;
     for (size_t f = 0; f < style.size(); ++f) {
@@ -529,15 +536,14 @@ void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<std:
     }
     if (style.empty())
         return;
-    // What texts shaped only when drawn may still make: ligatures and the like.
     for (size_t f = 0; f < style.size(); ++f) {
-        std::vector<uint32_t> plain;
+        std::vector<uint32_t> from;
         for (char32_t c : style[f].chars)
-            if (shapes_to_own_glyphs(c))
-                plain.push_back(style[f].shaping->glyph(c));
-        if (plain.empty())
+            if (typed || shapes_to_own_glyphs(c))
+                from.push_back(style[f].shaping->glyph(c));
+        if (from.empty())
             continue;
-        for (uint32_t glyph : substitution_closure(*style[f].shaping, plain)) {
+        for (uint32_t glyph : substitution_closure(*style[f].shaping, from)) {
             const uint64_t key = glyph_key(static_cast<uint32_t>(f), glyph);
             if (!nominal.count(key) && glyph != 0)
                 shaping.shaped_glyphs.insert(key);
@@ -608,7 +614,8 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
         beyond += wanted.strong.count(c) ? 0 : 1;
     }
     report_missing(named);
-    prepare_shaping(set->bold, set->bold_shaping, request.texts);
+    prepare_shaping(set->bold, set->bold_shaping, request.texts, false);
+    prepare_shaping(set->regular, set->regular_shaping, request.texts, true);
     if (beyond > 0)
         std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
                      std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());
@@ -667,16 +674,22 @@ const StrongFont* nearest_strong(const FontSet& set, float size)
 
 }  // namespace
 
-bool place_strong_text(std::string_view text, float size, float& pen, std::vector<PlacedGlyph>& out)
+bool place_text(std::string_view text, float size, bool strong, float& pen, std::vector<PlacedGlyph>& out,
+                std::vector<PlacedCluster>* clusters)
 {
     FontSet* set = current_fonts.get();
-    const StrongFont* strong = loaded_fonts() ? nearest_strong(*set, size) : nullptr;
-    if (!strong || strong->placed.quads.empty())
+    if (!loaded_fonts())
         return false;
-    const PlacedFont& placed = strong->placed;
+    const StrongFont* font = strong ? nearest_strong(*set, size) : nullptr;
+    if (strong && !font)
+        return false;
+    const PlacedFont& placed = strong ? font->placed : set->body_placed;
+    StyleShaping& shaping = strong ? set->bold_shaping : set->regular_shaping;
+    if (placed.quads.empty())
+        return false;
     const auto box = placed.quads.find(glyph_key(0, 0));
-    for (const GlyphRun& run : shaped_in(set->bold_shaping, text).runs) {
-        const float scale = placed.em / static_cast<float>(set->bold_shaping.fonts[run.face]->units_per_em());
+    for (const GlyphRun& run : shaped_in(shaping, text).runs) {
+        const float scale = placed.em / static_cast<float>(shaping.fonts[run.face]->units_per_em());
         for (const ShapedGlyph& glyph : run.glyphs) {
             auto quad = placed.quads.find(glyph_key(run.face, glyph.glyph));
             if (quad == placed.quads.end())
@@ -688,7 +701,14 @@ bool place_strong_text(std::string_view text, float size, float& pen, std::vecto
                 if (q.x1 > q.x0)
                     out.push_back({x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1});
             }
-            pen += static_cast<float>(glyph.x_advance) * scale;
+            const float advance = static_cast<float>(glyph.x_advance) * scale;
+            if (clusters) {
+                if (!clusters->empty() && clusters->back().start == glyph.cluster)
+                    clusters->back().right = std::max(clusters->back().right, pen + advance);
+                else
+                    clusters->push_back({glyph.cluster, pen, pen + advance, (run.level & 1) != 0});
+            }
+            pen += advance;
         }
     }
     return true;

@@ -5,6 +5,7 @@
 // lacks (CJK, Thai, pictographs, ...). Only the characters used are rasterised.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,10 +64,20 @@ struct PlacedGlyph {
     float x0, y0, x1, y1;
     float u0, v0, u1, v1;
 };
-// Places a text shaped in the strong style (shaped once and kept) for the
-// label font of `size`, from `pen` on, and moves the pen past it; false when
+// Where a cluster (the glyphs of one or more characters that shaping keeps
+// together) lies: from its first byte in the text, between two pen positions,
+// in a run of either direction.
+struct PlacedCluster {
+    uint32_t start;
+    float left, right;
+    bool rtl;
+};
+// Places a text shaped (once, then kept) in the strong style for the label
+// font of `size`, or in the body style, from `pen` on, and moves the pen past
+// it; with `clusters`, also where each cluster lies, left to right. False when
 // the current fonts cannot (the built-in font stands in).
-bool place_strong_text(std::string_view text, float size, float& pen, std::vector<PlacedGlyph>& out);
+bool place_text(std::string_view text, float size, bool strong, float& pen, std::vector<PlacedGlyph>& out,
+                std::vector<PlacedCluster>* clusters = nullptr);
 
 // The runs of a strong text as shaped, with the font file and face each was
 // shaped from.

@@ -32,7 +32,7 @@ bool shaped_in_colour(std::string_view lead, std::string_view text, unsigned int
     static std::vector<PlacedGlyph> glyphs;  // reused: no allocation a frame
     glyphs.clear();
     float pen = 0.0f;
-    if ((!lead.empty() && !place_strong_text(lead, size, pen, glyphs)) || !place_strong_text(text, size, pen, glyphs))
+    if ((!lead.empty() && !place_text(lead, size, true, pen, glyphs)) || !place_text(text, size, true, pen, glyphs))
         return false;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems)
@@ -53,7 +53,70 @@ bool shaped_in_colour(std::string_view lead, std::string_view text, unsigned int
     return true;
 }
 
+// The pen position of the caret before byte `caret`: the leading edge of the
+// cluster holding that byte, or the trailing edge of the last character.
+float caret_x(const std::vector<PlacedCluster>& clusters, size_t caret, size_t length)
+{
+    const PlacedCluster* found = nullptr;
+    const PlacedCluster* last = nullptr;
+    for (const PlacedCluster& c : clusters) {
+        if (c.start <= caret && caret < length && (!found || c.start > found->start))
+            found = &c;
+        if (!last || c.start > last->start)
+            last = &c;
+    }
+    if (found)
+        return found->rtl ? found->right : found->left;
+    if (last)
+        return last->rtl ? last->left : last->right;
+    return 0.0f;
+}
+
 }  // namespace
+
+bool lines_are_shaped()
+{
+    float pen = 0.0f;
+    static std::vector<PlacedGlyph> none;
+    none.clear();
+    return place_text({}, 0.0f, false, pen, none);
+}
+
+bool edited_line(const EditedLine& line, float x, float y, float right, float bottom)
+{
+    static std::vector<PlacedGlyph> glyphs;
+    static std::vector<PlacedCluster> clusters;
+    glyphs.clear();
+    clusters.clear();
+    float pen = 0.0f;
+    if (!place_text(line.text, 0.0f, false, pen, glyphs, &clusters))
+        return false;
+    ImFont* font = ImGui::GetFont();
+    const float k = ImGui::GetFontSize() / font->FontSize;  // the font's pixels in layout units
+    const float line_height = ImGui::GetFontSize();
+    x = std::floor(x);
+    y = std::floor(y);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(ImVec2(x, y - 1.0f), ImVec2(right, bottom), true);
+    // The selection behind the text, as the toolkit draws it: a line and a bit.
+    for (const PlacedCluster& c : clusters)
+        if (c.start >= line.selection_start && c.start < line.selection_end)
+            draw->AddRectFilled(ImVec2(x + c.left * k, y - 1.0f), ImVec2(x + c.right * k, y + line_height + 2.0f),
+                                line.selection_colour);
+    if (!glyphs.empty()) {
+        const int count = static_cast<int>(glyphs.size());
+        draw->PrimReserve(count * 6, count * 4);
+        for (const PlacedGlyph& g : glyphs)
+            draw->PrimRectUV(ImVec2(x + g.x0 * k, y + g.y0 * k), ImVec2(x + g.x1 * k, y + g.y1 * k),
+                             ImVec2(g.u0, g.v0), ImVec2(g.u1, g.v1), line.colour);
+    }
+    if (line.caret_shown) {
+        const float cx = std::floor(x + caret_x(clusters, line.caret, line.text.size()) * k) + 0.5f;
+        draw->AddLine(ImVec2(cx, y + 0.5f), ImVec2(cx, y + line_height - 1.5f), line.colour);
+    }
+    draw->PopClipRect();
+    return true;
+}
 
 void observe_labels(std::vector<DrawnLabel>* log) { label_log = log; }
 

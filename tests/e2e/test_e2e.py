@@ -31,6 +31,9 @@ BACKGROUND = [30, 60, 150]
 TEXT = [240, 200, 40]
 CLEAR_RGB = (9, 9, 9)
 ROW_COLOURS = {"selected": (255, 80, 80), "available": (80, 220, 120), "missing": (150, 150, 150)}
+# The theme's own: what is typed into the search field, its selection.
+FIELD_TEXT = (180, 180, 180)
+FIELD_SELECTION = (0, 92, 128)
 SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
          "item_font_size": 20, "spacing": 10, "padding": 10}
 
@@ -605,20 +608,22 @@ class Shaping(E2E):
                 raise unittest.SkipTest("%s is missing (Debian: pango1.0-tools, fontconfig)" % tool)
         super().setUpClass()
 
-    def pango(self, text, pixels, shaped=True):
+    def pango(self, text, pixels, shaped=True, face=None):
         """pango-view's rendering of one line in the system's bold sans-serif
-        at the launcher's size, black on white, as coverage. Unshaped: each
-        character rendered alone and set beside the one before, in the
-        order stored, as a program that does not shape draws them."""
-        face = subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif:bold"],
-                              capture_output=True, text=True, check=True).stdout.split("\t")
+        (or the face given: family, file, index) at the launcher's size, black
+        on white, as coverage. Unshaped: each character rendered alone and set
+        beside the one before, in the order stored, as a program that does not
+        shape draws them."""
+        weight = "Bold" if face is None else "Regular"
+        face = face or subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif:bold"],
+                                      capture_output=True, text=True, check=True).stdout.split("\t")
         em = em_pixels(face[1], int(face[2]), pixels)
         folder = harness._mkdtemp("pango-")
         parts = [text] if shaped else list(text)
         files = []
         for i, part in enumerate(parts):
             files.append(os.path.join(folder, "%d.png" % i))
-            subprocess.run(["pango-view", "-q", "--font=%s Bold %.3fpx" % (face[0], em), "--hinting=none",
+            subprocess.run(["pango-view", "-q", "--font=%s %s %.3fpx" % (face[0], weight, em), "--hinting=none",
                             "--antialias=gray", "--margin=%d" % (4 if shaped else 0), "--background=white",
                             "--foreground=black", "--output=" + files[-1], "--text=" + part], check=True, timeout=60)
         if not shaped:
@@ -644,6 +649,68 @@ class Shaping(E2E):
         self.wait_gone()
         # Inside the panel's border.
         return likeness.from_image(image, x + 4, y + max(top - 2, 0), w - 8, bottom - top + 5, colour, BACKGROUND)
+
+    def test_search_field_shows_typed_text_shaped_caret_and_selection_in_place(self):
+        """Arabic typed into the search field: drawn joined and right to left
+        as pango-view draws it, the caret (after the last character typed)
+        at the text's left end, and Control+A's selection over the glyphs."""
+        name = self.NAMES[0]
+        run = self.new_run(config=make_config(tools=[{"name": name, "validate_path": "/", "cmd": "true"}]))
+        run.start()
+        win, _ = self.open_drawn(run)
+        self.display.type(name)  # on the menu: opens All, searching for it
+        x, y, w, h = self.display.geometry(win)
+
+        def field(image):
+            """The field's line (the first ink of the field's colour, inside
+            the border): its top and bottom, and its inked columns."""
+            ink = likeness.from_image(image, x, y, w, h // 2, FIELD_TEXT, BACKGROUND)
+            rows = [yy for yy in range(4, ink.height) if any(ink.at(xx, yy) > 0.5 for xx in range(4, w - 4))]
+            top = bottom = rows[0]
+            while bottom + 1 in rows:
+                bottom += 1
+            columns = {xx for xx in range(4, w - 4) if any(ink.at(xx, yy) > 0.5 for yy in range(top, bottom + 1))}
+            return top, bottom, columns
+
+        # The caret blinks: the columns inked in one frame and not in another.
+        frames = []
+
+        def blinked(image):
+            frames.append(field(image))
+            return any(f[2] != frames[-1][2] for f in frames)
+
+        harness._watch(lambda: OPTIONS.target.capture(self.display, win), blinked, 10.0)
+        shown = max(frames, key=lambda f: len(f[2]))
+        hidden = min(frames, key=lambda f: len(f[2]))
+        caret = sorted(shown[2] - hidden[2])
+        self.assertTrue(caret, "no caret seen blinking")
+        top, bottom, text = hidden[0], hidden[1], sorted(hidden[2])
+        left, right = text[0], text[-1]
+        self.assertLessEqual(caret[-1], left + 1, "the caret after right-to-left text stands at its left end: "
+                                                  "caret %r, text %d..%d" % (caret, left, right))
+        shot = harness._watch(lambda: OPTIONS.target.capture(self.display, win),
+                              lambda img: field(img)[2] == hidden[2], 5.0)
+        typed = likeness.from_image(shot, x + left - 2, y + top - 3, right - left + 5, bottom - top + 7,
+                                    FIELD_TEXT, BACKGROUND)
+        body = subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif"],
+                              capture_output=True, text=True, check=True).stdout.split("\t")
+        reference = self.pango(name, 13, face=body)
+        alike, why = likeness.compare(typed, reference)
+        self.assertTrue(alike, why)
+
+        self.display.key("ctrl+a")
+        selected = harness._watch(
+            lambda: OPTIONS.target.capture(self.display, win),
+            lambda img: any(close_to(img.at(x + xx, y + (top + bottom) // 2), FIELD_SELECTION, 8) for xx in range(w)), 5.0)
+        columns = [xx for xx in range(w) if close_to(selected.at(x + xx, y + (top + bottom) // 2), FIELD_SELECTION, 8)
+                   or close_to(selected.at(x + xx, y + top - 1), FIELD_SELECTION, 8)]
+        self.assertTrue(columns, "no selection drawn")
+        where = "selection %d..%d, text %d..%d" % (columns[0], columns[-1], left, right)
+        self.assertLessEqual(abs(columns[0] - left), 3, where)
+        self.assertLessEqual(abs(columns[-1] - right), 3, where)
+        self.display.key("Escape", "Escape")
+        self.assertEqual(self.finish(run).status, 0)
+        self.wait_gone()
 
     def test_rows_look_like_pango_and_unshaped_text_does_not(self):
         pixels = SIZES["item_font_size"]
