@@ -517,12 +517,29 @@ const ShapedText& shaped_in(StyleShaping& shaping, std::string_view text)
     return shaping.shaped.emplace(std::string(text), shape_text(text, shaping.fonts, face_of)).first->second;
 }
 
+// The texts to shape when the fonts are built: those not plain (most are
+// ASCII, told at a glance).
+std::vector<const std::string*> texts_shaped_at_once(const std::vector<std::string>& texts)
+{
+    std::vector<const std::string*> out;
+    for (const std::string& text : texts) {
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        bool plain = true;
+        for (size_t i = 0; i < text.size() && plain;)
+            plain = shapes_to_own_glyphs(next_code_point(text, i));
+        if (!plain)
+            out.push_back(&text);
+    }
+    return out;
+}
+
 // HarfBuzz fonts for the style's faces; the texts that need it shaped now,
 // and the glyphs they use that no character of the atlas stands for noted.
 // What texts shaped only when drawn may still make (ligatures and the like)
 // is noted too: from the characters of plain texts, or from every character
 // when `typed` (what is typed into the search field is shaped as typed).
-void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<std::string>& texts, bool typed)
+void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<const std::string*>& texts, bool typed)
 {
     std::set<uint64_t> nominal;
     for (size_t f = 0; f < style.size(); ++f) {
@@ -549,13 +566,8 @@ void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<std:
                 shaping.shaped_glyphs.insert(key);
         }
     }
-    for (const std::string& text : texts) {
-        bool plain = true;
-        for (size_t i = 0; i < text.size() && plain;)
-            plain = shapes_to_own_glyphs(next_code_point(text, i));
-        if (plain)
-            continue;
-        for (const GlyphRun& run : shaped_in(shaping, text).runs)
+    for (const std::string* text : texts) {
+        for (const GlyphRun& run : shaped_in(shaping, *text).runs)
             for (const ShapedGlyph& glyph : run.glyphs) {
                 const uint64_t key = glyph_key(run.face, glyph.glyph);
                 if (!nominal.count(key) && key != glyph_key(0, 0))
@@ -614,8 +626,9 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
         beyond += wanted.strong.count(c) ? 0 : 1;
     }
     report_missing(named);
-    prepare_shaping(set->bold, set->bold_shaping, request.texts, false);
-    prepare_shaping(set->regular, set->regular_shaping, request.texts, true);
+    const std::vector<const std::string*> shaped_now = texts_shaped_at_once(request.texts);
+    prepare_shaping(set->bold, set->bold_shaping, shaped_now, false);
+    prepare_shaping(set->regular, set->regular_shaping, shaped_now, true);
     if (beyond > 0)
         std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
                      std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());
