@@ -538,7 +538,8 @@ std::vector<const std::string*> texts_shaped_at_once(const std::vector<std::stri
 // and the glyphs they use that no character of the atlas stands for noted.
 // What texts shaped only when drawn may still make (ligatures and the like)
 // is noted too: from the characters of plain texts, or from every character
-// when `typed` (what is typed into the search field is shaped as typed).
+// when `typed` (what is typed into the search field is shaped as typed, so
+// a word typed halfway has its own joined forms).
 void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<const std::string*>& texts, bool typed)
 {
     std::set<uint64_t> nominal;
@@ -560,7 +561,7 @@ void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<cons
                 from.push_back(style[f].shaping->glyph(c));
         if (from.empty())
             continue;
-        for (uint32_t glyph : substitution_closure(*style[f].shaping, from)) {
+        for (uint32_t glyph : substitution_closure(*style[f].shaping, from, typed)) {
             const uint64_t key = glyph_key(static_cast<uint32_t>(f), glyph);
             if (!nominal.count(key) && glyph != 0)
                 shaping.shaped_glyphs.insert(key);

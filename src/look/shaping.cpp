@@ -168,16 +168,26 @@ ShapingFont::~ShapingFont()
     hb_font_destroy(font_);
 }
 
-std::vector<uint32_t> substitution_closure(const ShapingFont& font, const std::vector<uint32_t>& glyphs)
+std::vector<uint32_t> substitution_closure(const ShapingFont& font, const std::vector<uint32_t>& glyphs,
+                                           bool joining_forms)
 {
-    // The substitutions HarfBuzz applies to horizontal text of any script by default.
-    static const hb_tag_t features[] = {HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
-                                        HB_TAG('r', 'l', 'i', 'g'), HB_TAG('l', 'i', 'g', 'a'),
-                                        HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
-                                        HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
+    // The substitutions HarfBuzz applies to horizontal text of any script by
+    // default; and those that give Arabic, Syriac and the like their forms
+    // at the start, middle and end of a word.
+    static const hb_tag_t common[] = {HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
+                                      HB_TAG('r', 'l', 'i', 'g'), HB_TAG('l', 'i', 'g', 'a'),
+                                      HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
+                                      HB_TAG('r', 'c', 'l', 't'), HB_TAG_NONE};
+    static const hb_tag_t joining[] = {HB_TAG('c', 'c', 'm', 'p'), HB_TAG('l', 'o', 'c', 'l'),
+                                       HB_TAG('r', 'l', 'i', 'g'), HB_TAG('l', 'i', 'g', 'a'),
+                                       HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't'),
+                                       HB_TAG('r', 'c', 'l', 't'), HB_TAG('i', 's', 'o', 'l'),
+                                       HB_TAG('i', 'n', 'i', 't'), HB_TAG('m', 'e', 'd', 'i'),
+                                       HB_TAG('f', 'i', 'n', 'a'), HB_TAG('m', 'e', 'd', '2'),
+                                       HB_TAG('f', 'i', 'n', '2'), HB_TAG('f', 'i', 'n', '3'), HB_TAG_NONE};
     hb_face_t* face = hb_font_get_face(font.font());
     hb_set_t* lookups = hb_set_create();
-    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, features, lookups);
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, joining_forms ? joining : common, lookups);
     hb_set_t* closure = hb_set_create();
     for (uint32_t glyph : glyphs)
         hb_set_add(closure, glyph);

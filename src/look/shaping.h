@@ -33,8 +33,10 @@ private:
 };
 
 // The glyphs the face's default substitutions (ligatures, contextual and
-// localised forms) can make from the given ones, those included.
-std::vector<uint32_t> substitution_closure(const ShapingFont& font, const std::vector<uint32_t>& glyphs);
+// localised forms; with joining_forms also the forms of joined letters) can
+// make from the given ones, those included.
+std::vector<uint32_t> substitution_closure(const ShapingFont& font, const std::vector<uint32_t>& glyphs,
+                                           bool joining_forms);
 
 struct ShapedGlyph {
     uint32_t glyph;    // index in its face
