@@ -632,12 +632,13 @@ class Shaping(E2E):
                            check=True, timeout=60)
         return likeness.from_file(files[-1])
 
-    def row_coverage(self, name):
-        """The launcher's row of one tool `name`, on the Tools list, as coverage."""
+    def row_coverage(self, name, keys=("Down", "Down", "Return")):
+        """The launcher's row of one tool `name`, on the list the keys open
+        (the menu's third entry: Tools), as coverage."""
         run = self.new_run(config=make_config(tools=[{"name": name, "validate_path": "/", "cmd": "true"}]))
         run.start()
         win, _ = self.open_drawn(run)
-        self.display.key("Down", "Down", "Return")  # the menu's third entry: Tools
+        self.display.key(*keys)
         colour = ROW_COLOURS["selected"]
         found = harness._watch(lambda: self.bands(win, [colour], join=8), lambda f: len(f[0]) == 1, 5.0)
         self.assertEqual(len(found[0]), 1, "one row of ink: %r" % (found[0],))
@@ -711,6 +712,19 @@ class Shaping(E2E):
         self.display.key("Escape", "Escape")
         self.assertEqual(self.finish(run).status, 0)
         self.wait_gone()
+
+    def test_all_list_pictograph_stays_at_the_row_start(self):
+        """On the All list a right-to-left name keeps its kind's pictograph at
+        the row's left: the row ends with the name as the Tools list draws it."""
+        name = self.NAMES[0]
+        alone = self.row_coverage(name).cropped()
+        row = self.row_coverage(name, keys=("Return",)).cropped()
+        self.assertGreater(row.width, alone.width + 8, "no pictograph before the name")
+        end = likeness.Coverage(alone.width, row.height,
+                                [row.at(x, y) for y in range(row.height)
+                                 for x in range(row.width - alone.width, row.width)])
+        alike, why = likeness.compare(end, alone)
+        self.assertTrue(alike, "the All row does not end with the name: " + why)
 
     def test_rows_look_like_pango_and_unshaped_text_does_not(self):
         pixels = SIZES["item_font_size"]
