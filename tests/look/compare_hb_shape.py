@@ -8,17 +8,14 @@ given) prints each run of each name as the launcher shapes it: its font file,
 face, direction, script, the run's text with the text around it, and its
 glyphs in HarfBuzz's serialisation. hb-shape shapes the same run from the same
 file with the same context, direction and script; the two must be equal.
-Every name must have runs, and the table must cover every script it names.
+Every name must have runs; a line "#scripts: Arab Hebr ..." in NAMES.txt
+names scripts that the runs must cover (so the table cannot lose one).
 """
 
 import os
 import shutil
 import subprocess
 import sys
-
-# The scripts the names must reach, and a name that mixes directions.
-WANTED_SCRIPTS = {"Arab", "Hebr", "Deva", "Beng", "Taml", "Thai", "Khmr", "Mymr"}
-
 
 def host_path(path, emulator):
     """A file the program named, as a path of this system (Wine: C:\\... -> /...)."""
@@ -37,7 +34,9 @@ def main():
     if not hb_shape:
         print("hb-shape is missing (Debian: libharfbuzz-bin)")
         return 1
-    names = [line for line in open(names_file, encoding="utf-8").read().splitlines() if line and line[0] != "#"]
+    lines = open(names_file, encoding="utf-8").read().splitlines()
+    names = [line for line in lines if line and line[0] != "#"]
+    wanted = {script for line in lines if line.startswith("#scripts:") for script in line[9:].split()}
     out = subprocess.run(command + [names_file], capture_output=True, timeout=240)
     if out.returncode != 0:
         print(f"{' '.join(command)} failed ({out.returncode}): {out.stderr.decode(errors='replace')}")
@@ -59,7 +58,7 @@ def main():
     for name in names:
         if name not in runs_of:
             failures.append(f"{name!r}: no runs")
-    missing = WANTED_SCRIPTS - scripts
+    missing = wanted - scripts
     if missing:
         failures.append(f"no run in the scripts {sorted(missing)}")
     if failures:
