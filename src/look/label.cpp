@@ -98,6 +98,10 @@ bool edited_line(const EditedLine& line, float x, float y, float right, float bo
     y = std::floor(y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(ImVec2(x, y - 1.0f), ImVec2(right, bottom), true);
+    // A line longer than the box moves left as far as keeps the caret in it.
+    const float caret = caret_x(clusters, line.caret, line.text.size()) * k;
+    if (caret > right - x - 2.0f)
+        x -= std::ceil(caret - (right - x - 2.0f));
     // The selection behind the text, as the toolkit draws it: a line and a bit.
     for (const PlacedCluster& c : clusters)
         if (c.start >= line.selection_start && c.start < line.selection_end)
@@ -111,7 +115,7 @@ bool edited_line(const EditedLine& line, float x, float y, float right, float bo
                              ImVec2(g.u0, g.v0), ImVec2(g.u1, g.v1), line.colour);
     }
     if (line.caret_shown) {
-        const float cx = std::floor(x + caret_x(clusters, line.caret, line.text.size()) * k) + 0.5f;
+        const float cx = std::floor(x + caret) + 0.5f;
         draw->AddLine(ImVec2(cx, y + 0.5f), ImVec2(cx, y + line_height - 1.5f), line.colour);
     }
     draw->PopClipRect();

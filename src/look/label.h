@@ -36,7 +36,8 @@ struct EditedLine {
 // True when the current fonts draw shaped lines (not the built-in font).
 bool lines_are_shaped();
 // Draws it with its line's top left at (x, y), clipped to the box from there
-// to (right, bottom); false when the fonts cannot shape (nothing is drawn).
+// to (right, bottom), moved left when longer so that the caret stays in the
+// box; false when the fonts cannot shape (nothing is drawn).
 bool edited_line(const EditedLine& line, float x, float y, float right, float bottom);
 
 // Moves the layout cursor down without adding an item.
