@@ -1,7 +1,7 @@
 # The release zip for Windows users, made by cpack (scripts/package-windows.sh):
 # zyl_run-<version>-windows-x64.zip, one folder holding the three programs, an
 # example configuration with its schema, a README for users and the licences
-# of Dear ImGui and GLFW (from the sources cmake/windows-gui.cmake unpacked).
+# of Dear ImGui, GLFW and HarfBuzz (from the sources the build unpacked).
 include_guard(GLOBAL)
 
 install(TARGETS zyl_run zyl_run_check zyl_run_import RUNTIME DESTINATION .)
@@ -11,6 +11,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/config_zyl_run.json
         DESTINATION .)
 install(FILES ${imgui_SOURCE_DIR}/LICENSE.txt DESTINATION licenses RENAME Dear-ImGui-LICENSE.txt)
 install(FILES ${glfw_SOURCE_DIR}/LICENSE.md DESTINATION licenses RENAME GLFW-LICENSE.txt)
+install(FILES ${harfbuzz_SOURCE_DIR}/COPYING DESTINATION licenses RENAME HarfBuzz-LICENSE.txt)
 
 # Packing builds what it installs and nothing else (not the tests).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

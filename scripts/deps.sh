@@ -10,12 +10,15 @@ run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx1
 # The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
 # (WenQuanYi), Thai and Devanagari (FreeFont), and the scripts neither has
 # (Telugu, Kannada, Tibetan, Myanmar, Khmer, Mongolian, Yi, ...: Noto).
+# Shaping and bidi are checked against references: hb-shape (libharfbuzz-bin),
+# the Unicode conformance files (unicode-data) and pango-view (pango1.0-tools).
 test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf fonts-noto-core
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev
   python3 python3-jsonschema
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
-  xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri)
+  xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri
+  libharfbuzz-bin unicode-data pango1.0-tools)
 
 case "${1:-}" in
   run) want=("${run_pkgs[@]}") ;;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Dear ImGui 1.86 and GLFW 3.3.8 sources, from Debian's source packages
-# (imgui 1.86+ds-1, glfw3 3.3.8-1): Dear ImGui is compiled from source on
-# every system, GLFW for Windows only. For a machine whose network reaches
+# The Dear ImGui 1.86, GLFW 3.3.8 and HarfBuzz 6.0.0 sources, from Debian's
+# source packages (imgui 1.86+ds-1, glfw3 3.3.8-1, harfbuzz 6.0.0+dfsg-3):
+# Dear ImGui and HarfBuzz are compiled from source on every system, GLFW for
+# Windows only. For a machine whose network reaches
 # Debian's archive but not the projects' own release archives; the README's
 # scripts use it.
 #
 #   scripts/gui-sources.sh [DIR]      (default build/gui-sources)
 #
-# Unpacks DIR/imgui-1.86 and DIR/glfw-3.3.8 (kept and reused when present) and
-# prints DIR, for cmake -DFETCHCONTENT_SOURCE_DIR_IMGUI=DIR/imgui-1.86; the
+# Unpacks DIR/imgui-1.86, DIR/glfw-3.3.8 and DIR/harfbuzz-6.0.0 (kept and reused when present) and
+# prints DIR, for cmake -DFETCHCONTENT_SOURCE_DIR_IMGUI=DIR/imgui-1.86 and
+# -DZYL_HARFBUZZ_SOURCE_DIR=DIR/harfbuzz-6.0.0; the
 # Windows build scripts call it when given no other sources
 # (scripts/gui-source-args.sh). apt gets the packages through a private
 # configuration made here (the system's own archives, as deb-src): nothing of
@@ -20,17 +22,21 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 dest="$(realpath -m "${1:-$repo/build/gui-sources}")"
 imgui_dir="$dest/imgui-1.86"
 glfw_dir="$dest/glfw-3.3.8"
-packages=(imgui=1.86+ds-1 glfw3=3.3.8-1)
+harfbuzz_dir="$dest/harfbuzz-6.0.0"
+packages=(imgui=1.86+ds-1 glfw3=3.3.8-1 harfbuzz=6.0.0+dfsg-3)
 # The upstream archives inside them; glfw3's is the release archive itself,
 # imgui's is the release without some examples and fonts ("+ds").
 orig_sha256="0dace0e8e57d298eb6e93af12dc19420cb96330832f6495c733b90aeeef11f64  imgui_1.86+ds.orig.tar.xz
-f30f42e05f11e5fc62483e513b0488d5bceeab7d9c5da0ffe2252ad81816c713  glfw3_3.3.8.orig.tar.gz"
+f30f42e05f11e5fc62483e513b0488d5bceeab7d9c5da0ffe2252ad81816c713  glfw3_3.3.8.orig.tar.gz
+89266cb363e49b6aa999eda04ca25b0d234a69ad9304679631371f4697652368  harfbuzz_6.0.0+dfsg.orig.tar.xz"
 # What the builds compile and include (cmake/imgui.cmake, cmake/windows-gui.cmake, src/).
 imgui_files=(imgui.h imconfig.h imgui_internal.h imstb_rectpack.h imstb_textedit.h imstb_truetype.h
   imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp
   backends/imgui_impl_glfw.h backends/imgui_impl_glfw.cpp
   backends/imgui_impl_opengl3.h backends/imgui_impl_opengl3.cpp backends/imgui_impl_opengl3_loader.h)
 glfw_files=(CMakeLists.txt include/GLFW/glfw3.h src/win32_init.c src/wgl_context.c)
+# HarfBuzz in one unit (cmake/harfbuzz.cmake), and its licence for the Windows zip.
+harfbuzz_files=(COPYING src/harfbuzz.cc src/hb.h src/hb-version.h)
 
 say() { echo "gui-sources: $*" >&2; }
 
@@ -44,7 +50,8 @@ complete() {
   return 1
 }
 
-if complete "$imgui_dir" "${imgui_files[@]}" && complete "$glfw_dir" "${glfw_files[@]}"; then
+if complete "$imgui_dir" "${imgui_files[@]}" && complete "$glfw_dir" "${glfw_files[@]}" \
+  && complete "$harfbuzz_dir" "${harfbuzz_files[@]}"; then
   echo "$dest"
   exit 0
 fi
@@ -79,7 +86,7 @@ say "downloading ${packages[*]}"
 (cd "$work/download" && sha256sum --quiet -c - <<<"$orig_sha256" >&2)
 
 # Upstream's files as released: Debian's patches (a Makefile for imgui,
-# packaging details for glfw3) are not applied. apt has checked every file
+# packaging details for glfw3 and harfbuzz) are not applied. apt has checked every file
 # against the archive's signed index already, so dpkg-source need not look
 # for the uploader's key.
 unpack() {  # DSC DIR FILES...
@@ -92,6 +99,9 @@ unpack() {  # DSC DIR FILES...
 }
 unpack imgui_1.86+ds-1.dsc "$imgui_dir" "${imgui_files[@]}"
 unpack glfw3_3.3.8-1.dsc "$glfw_dir" "${glfw_files[@]}"
+unpack harfbuzz_6.0.0+dfsg-3.dsc "$harfbuzz_dir" "${harfbuzz_files[@]}"
+grep -q '^#define HB_VERSION_STRING "6\.0\.0"' "$harfbuzz_dir/src/hb-version.h" \
+  || { say "$harfbuzz_dir is not HarfBuzz 6.0.0"; exit 1; }
 grep -q '^#define IMGUI_VERSION *"1\.86"' "$imgui_dir/imgui.h" || { say "$imgui_dir/imgui.h is not 1.86"; exit 1; }
 say "unpacked in $((SECONDS - start)) s"
 echo "$dest"

@@ -8,7 +8,8 @@ bash scripts/deps.sh run
 # Dear ImGui is compiled from its sources, taken from Debian's source package.
 sources="$(bash scripts/gui-sources.sh)"
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" >/dev/null
+  -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" \
+  -DFETCHCONTENT_SOURCE_DIR_HARFBUZZ="$sources/harfbuzz-6.0.0" >/dev/null
 cmake --build build/run --target zyl_run zyl_run_check zyl_run_import
 
 bin=build/run/src/main

@@ -36,11 +36,14 @@ printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$FONTCONFIG_FILE"
 . cmake/wine-env.sh
 trap 'wine_session_stop; rm -rf "$wine_root"' EXIT
 require_tools test-windows-gui x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool xprop xwininfo import python3
-# The test fonts: names in Latin, Greek, Cyrillic (DejaVu), CJK and Hangul
-# (WenQuanYi), Thai and Devanagari (FreeFont), pictographs (Symbola).
+# The test fonts: names in Latin, Greek, Cyrillic, Hebrew, Arabic (DejaVu),
+# CJK and Hangul (WenQuanYi), Thai, Devanagari and Bengali (FreeFont),
+# pictographs (Symbola).
 font_packages=(fonts-dejavu-core fonts-wqy-microhei fonts-freefont-ttf fonts-symbola)
 mapfile -t font_files < <(dpkg -L "${font_packages[@]}" | grep -E '\.(ttf|ttc|otf)$')
 [ ${#font_files[@]} -ge ${#font_packages[@]} ] || { echo "test-windows-gui: fonts missing (${font_packages[*]})" >&2; exit 1; }
+# And for the shaping test's names, the scripts those lack (Noto): Tamil, Khmer, Myanmar.
+mapfile -t -O ${#font_files[@]} font_files < <(dpkg -L fonts-noto-core | grep -E '/NotoSans(Tamil|Khmer|Myanmar)-(Regular|Bold)\.ttf$')
 
 # The prefix, with Wine's virtual desktop as the default desktop.
 echo "Creating a Wine prefix in $WINEPREFIX"
@@ -67,10 +70,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" >/dev/null
 gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
 # With the scenarios' stand-ins: the argument recorder (a tool and the Steam
-# client in disguise) and the probe that asks Win32 about the window; and the
-# import's: a shortcut maker (the shell's IShellLinkW) and its target.
+# client in disguise) and the probe that asks Win32 about the window; the
+# glyph runs' printer; and the import's: a shortcut maker (the shell's
+# IShellLinkW) and its target.
 cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_test zyl_screens_test zyl_app_test \
-  arg_recorder_win window_probe_win make_shortcut_win cwd_recorder_win
+  arg_recorder_win window_probe_win shape_runs make_shortcut_win cwd_recorder_win
 echo "  built in $((SECONDS - start)) s"
 
 status=0
@@ -83,6 +87,10 @@ for t in "${gui_tests[@]}"; do
     cat "$out"; echo "  $t FAILED" >&2; status=1
   fi
 done
+
+echo "== glyph runs of names in many scripts against hb-shape, under Wine"
+python3 tests/look/compare_hb_shape.py tests/look/shaping-names.txt cmake/wine-run.sh "$build/tests/look/shape_runs.exe" \
+  || status=1
 
 echo "== configuration corpus, zyl_run_check.exe under Wine"
 start=$SECONDS

@@ -18,9 +18,10 @@ launcher_binary() {  # [PATH]
   local zyl="${1:-}"
   if [ -z "$zyl" ]; then
     local build="$repo/build/bench-startup" sources
-    sources="$(bash "$repo/scripts/gui-sources.sh")"  # Dear ImGui is compiled from its sources
+    sources="$(bash "$repo/scripts/gui-sources.sh")"  # Dear ImGui and HarfBuzz are compiled from their sources
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" >/dev/null
+      -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" \
+      -DFETCHCONTENT_SOURCE_DIR_HARFBUZZ="$sources/harfbuzz-6.0.0" >/dev/null
     cmake --build "$build" --target zyl_run >/dev/null
     zyl="$build/src/main/zyl_run"
   fi

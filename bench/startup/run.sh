@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up and idle cost of the launcher, beside a floor and a reference.
 #
-#   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS] [CONFIG]
+#   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS] [CONFIG] [BASELINE]
 #
 # Under one Xvfb (with openbox, black root) it starts, RUNS times each (10 by
 # default), interleaved so load changes hit all three alike:
@@ -12,7 +12,10 @@
 #             context and one frame cleared to the panel colour, nothing else;
 #   rofi      `rofi -dmenu` with two lines of input, for reference only;
 #   zyl_held  the launcher again while another client holds the keyboard
-#             (grab_holder.c), so its type-ahead grab is refused and retried.
+#             (grab_holder.c), so its type-ahead grab is refused and retried;
+#   baseline  with BASELINE, another build of the launcher (an earlier
+#             version) with the same configuration: start-up, memory and idle
+#             CPU are then also given as zyl_run against it.
 # Start-up is the time from the exec to the first frame on screen: firstframe.c
 # forks and execs the program, finds its window from the root's CreateNotify
 # events and its name, then reads one pixel of it back from the screen every
@@ -21,12 +24,14 @@
 # Resident memory (VmRSS) is read 1 s after the first frame. Idle CPU is
 # utime+stime over 5 s with the window open and untouched, in one extra run.
 # Bars: start-up <= 1.3 x floor, idle CPU <= 20 % of one core, and a refused
-# grab costs no start-up time (zyl_held ~ zyl_run).
+# grab costs no start-up time (zyl_held ~ zyl_run); against a baseline,
+# start-up <= 1.05 x, resident memory <= +5 MiB.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 runs="${2:-10}"
 config="$(realpath "${3:-$repo/config_zyl_run.json}")"
+baseline="${4:-}"
 
 for tool in Xvfb cc python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
@@ -55,6 +60,13 @@ cc -O2 -Wall -Wextra -o "$work/grab_holder" "$here/grab_holder.c" -lX11
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
 cp "$config" "$work/bin/config_zyl_run.json"
+programs=(zyl_run floor rofi zyl_held)
+if [ -n "$baseline" ]; then
+  mkdir "$work/base"
+  cp "$baseline" "$work/base/zyl_run"
+  cp "$config" "$work/base/config_zyl_run.json"
+  programs+=(baseline)
+fi
 read -r width height bg < <(python3 - "$work/bin/config_zyl_run.json" <<'PY'
 import json, sys
 c = json.load(open(sys.argv[1]))["settings"]["visuals"]
@@ -68,6 +80,7 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
   local name=$1 idle=$2 line
   case $name in
     zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run") ;;
+    baseline) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/base/zyl_run") ;;
     floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
     rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 --idle "$idle" -- rofi -dmenu) ;;
     zyl_held)
@@ -81,27 +94,28 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
 }
 
 "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/bin/zyl_run" >/dev/null  # warm the caches
+[ -z "$baseline" ] || "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/base/zyl_run" >/dev/null
 for i in $(seq "$runs"); do
-  for p in zyl_run floor rofi zyl_held; do measure "$p" 0; done
+  for p in "${programs[@]}"; do measure "$p" 0; done
   printf '.' >&2
 done
 echo >&2
-for p in zyl_run floor rofi zyl_held; do
+for p in "${programs[@]}"; do
   measure "$p" 5
   tail -n1 "$work/res-$p" >"$work/res-$p.idle"
   sed -i '$d' "$work/res-$p"
 done
 
-python3 - "$work" "$runs" <<'PY'
+python3 - "$work" "$runs" "${programs[@]}" <<'PY'
 import statistics, sys, os
-work, runs = sys.argv[1], int(sys.argv[2])
+work, runs, programs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 def rows(path):
     out = []
     for line in open(path):
         out.append({k: float(v) for k, v in (f.split("=") for f in line.split())})
     return out
 res = {}
-for p in ("zyl_run", "floor", "rofi", "zyl_held"):
+for p in programs:
     r = rows(os.path.join(work, "res-" + p))
     idle = rows(os.path.join(work, "res-" + p + ".idle"))[0]
     res[p] = {
@@ -126,6 +140,13 @@ print("start-up with the keyboard held elsewhere / without = %.2f  (no slower): 
       % (held, "PASS" if held <= 1.1 else "FAIL"))
 print("idle CPU zyl_run = %.1f %% of a core  (bar <= 20 %%): %s"
       % (res["zyl_run"]["idle"], "PASS" if res["zyl_run"]["idle"] <= 20 else "FAIL"))
+if "baseline" in res:
+    base = res["baseline"]
+    ratio = res["zyl_run"]["frame"] / base["frame"]
+    print("start-up zyl_run / baseline = %.3f  (bar <= 1.05): %s" % (ratio, "PASS" if ratio <= 1.05 else "FAIL"))
+    more = res["zyl_run"]["rss"] - base["rss"]
+    print("resident memory zyl_run - baseline = %+.1f MiB  (bar <= +5): %s" % (more, "PASS" if more <= 5 else "FAIL"))
+    print("idle CPU zyl_run - baseline = %+.1f %% of a core" % (res["zyl_run"]["idle"] - base["idle"]))
 try:
     print("load average: %s" % open("/proc/loadavg").read().split()[:3])
 except OSError:

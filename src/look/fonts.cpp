@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "look/glyph_raster.h"
+#include "look/shaping.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "text/lower.h"
@@ -22,11 +24,6 @@ constexpr float min_display = 1.0f, max_display = 2048.0f;
 constexpr char32_t replacement = 0xFFFD;
 constexpr size_t max_characters = 8192;
 
-struct StrongFont {
-    float pixels;
-    ImFont* font;
-};
-
 // One face and the characters of a style it draws. A face the system
 // thickens for bold is drawn by us: the atlas builder cannot thicken.
 struct FaceUse {
@@ -34,17 +31,61 @@ struct FaceUse {
     bool embolden = false;
     std::vector<char32_t> chars;  // ascending
     ImVector<ImWchar> ranges;     // those the atlas builder rasterises; must outlive the atlas
+    std::string path;
+    std::unique_ptr<ShapingFont> shaping;
 };
 
 // A style, regular or bold: its faces, the first one's metrics for all.
 using Style = std::vector<FaceUse>;
 
-// A glyph rasterised by us, waiting for its place in the atlas.
+// A glyph rasterised by us, waiting for its place in the atlas: one that
+// stands for a character, or one only shaping makes (a ligature, a joined or
+// contextual form), known by its face and glyph index.
 struct OwnGlyph {
     ImFont* font;
-    char32_t code_point;
+    char32_t code_point;  // for a glyph that stands for a character
+    bool shaped;          // else: face and glyph index in shaped_key
+    uint64_t shaped_key;
     int rect;
     GlyphBitmap bitmap;
+};
+
+uint64_t glyph_key(uint32_t face, uint32_t glyph)
+{
+    return (uint64_t{face} << 32) | glyph;
+}
+
+// Where a glyph of a font is in the atlas, in the font's pixels from the pen
+// on the line's top.
+struct GlyphQuad {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+// What shaping needs of a style: the faces' HarfBuzz fonts, the face of each
+// character, the texts shaped so far (each once), and the glyphs that no
+// character stands for, which the atlas must hold too.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+struct StyleShaping {
+    std::vector<const ShapingFont*> fonts;
+    std::unordered_map<char32_t, int> face_of;
+    std::unordered_map<std::string, ShapedText, TextHash, std::equal_to<>> shaped;
+    std::set<uint64_t> shaped_glyphs;
+};
+
+// One font of the atlas (a style at a size) as shaped text is drawn from it.
+struct PlacedFont {
+    float em = 0;  // pixels per em
+    std::unordered_map<uint64_t, GlyphQuad> quads;
+};
+
+struct StrongFont {
+    float pixels;
+    ImFont* font;
+    PlacedFont placed;
 };
 
 }  // namespace
@@ -59,6 +100,8 @@ struct FontSet {
     std::vector<StrongFont> strong;
     std::vector<float> strong_sizes;
     Style regular, bold;
+    StyleShaping regular_shaping, bold_shaping;  // labels and the search field are drawn shaped
+    PlacedFont body_placed;
     std::map<std::string, std::unique_ptr<FileView>> files;  // what the faces are read from
     float pixel_scale = 1.0f;
 };
@@ -217,7 +260,7 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
                 TtfFace opened;
                 use = open_face(set, face, opened) ? static_cast<int>(style.size()) : -1;
                 if (use >= 0)
-                    style.push_back({opened, face.embolden, {}, {}});
+                    style.push_back({opened, face.embolden, {}, {}, face.path, nullptr});
             }
             if (use >= 0 && ttf_draws(style[static_cast<size_t>(use)].face, chars[i])) {
                 chosen = use;
@@ -267,12 +310,25 @@ void add_own_glyph(ImFontAtlas& atlas, ImFont* font, char32_t code_point, GlyphB
     const int rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(code_point), bitmap.width, bitmap.height,
                                                   bitmap.advance, ImVec2(static_cast<float>(bitmap.left),
                                                                          static_cast<float>(bitmap.top)));
-    own.push_back({font, code_point, rect, std::move(bitmap)});
+    own.push_back({font, code_point, false, 0, rect, std::move(bitmap)});
+}
+
+// A glyph only shaping makes, in a rectangle of its own.
+void add_shaped_glyph(ImFontAtlas& atlas, ImFont* font, uint64_t key, GlyphBitmap bitmap, std::vector<OwnGlyph>& own)
+{
+    if (bitmap.width <= 0 || bitmap.height <= 0) {
+        bitmap.width = bitmap.height = 1;
+        bitmap.alpha.assign(1, 0);
+    }
+    const int rect = atlas.AddCustomRectRegular(bitmap.width, bitmap.height);
+    own.push_back({font, 0, true, key, rect, std::move(bitmap)});
 }
 
 // One font of a style at a pixel size: the first face at that size, the others
 // merged in at the same em, so every script's letters are alike in size.
-ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vector<OwnGlyph>& own)
+// With shaping, also the glyphs only shaping makes.
+ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vector<OwnGlyph>& own,
+                  const StyleShaping* shaping = nullptr)
 {
     if (style.empty())
         return nullptr;
@@ -308,7 +364,43 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vec
     GlyphBitmap box;
     if (ttf_rasterise(first, 0, em, 0, box))
         add_own_glyph(atlas, font, missing_glyph_box, std::move(box), own);
+    if (shaping && font)
+        for (uint64_t key : shaping->shaped_glyphs) {
+            const FaceUse& use = style[static_cast<size_t>(key >> 32)];
+            GlyphBitmap bitmap;
+            if (ttf_rasterise(use.face, static_cast<int>(key & 0xFFFFFFFFu), em, use.embolden ? strength : 0, bitmap))
+                add_shaped_glyph(atlas, font, key, std::move(bitmap), own);
+        }
     return font;
+}
+
+// Where each glyph of a style's font lies in the built atlas: the glyph of
+// each character the font holds, and the glyphs only shaping makes.
+PlacedFont place_glyphs(ImFontAtlas& atlas, const ImFont* font, const Style& style,
+                        const std::vector<OwnGlyph>& own)
+{
+    PlacedFont placed;
+    placed.em = ttf_em_for_pixel_height(style.front().face, font->FontSize);
+    auto quad_of = [](const ImFontGlyph& g) { return GlyphQuad{g.X0, g.Y0, g.X1, g.Y1, g.U0, g.V0, g.U1, g.V1}; };
+    for (size_t f = 0; f < style.size(); ++f) {
+        const FaceUse& use = style[f];
+        for (char32_t c : use.chars)
+            if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+                placed.quads.emplace(glyph_key(static_cast<uint32_t>(f), use.shaping->glyph(c)), quad_of(*glyph));
+    }
+    if (const ImFontGlyph* box = font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)))
+        placed.quads[glyph_key(0, 0)] = quad_of(*box);
+    const float ascent = std::floor(font->Ascent + 0.5f);
+    for (const OwnGlyph& glyph : own) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(glyph.rect);
+        if (!glyph.shaped || glyph.font != font || !rect || !rect->IsPacked())
+            continue;
+        ImVec2 uv0, uv1;
+        atlas.CalcCustomRectUV(rect, &uv0, &uv1);
+        const float x0 = static_cast<float>(glyph.bitmap.left), y0 = ascent + static_cast<float>(glyph.bitmap.top);
+        placed.quads[glyph.shaped_key] = {x0, y0, x0 + rect->Width, y0 + rect->Height, uv0.x, uv0.y, uv1.x, uv1.y};
+    }
+    return placed;
 }
 
 void copy_own_glyphs(ImFontAtlas& atlas, const std::vector<OwnGlyph>& own)
@@ -326,6 +418,8 @@ void copy_own_glyphs(ImFontAtlas& atlas, const std::vector<OwnGlyph>& own)
             for (int x = 0; x < glyph.bitmap.width && rect->X + x < width; ++x)
                 pixels[(rect->Y + y) * width + rect->X + x] =
                     glyph.bitmap.alpha[static_cast<size_t>(y * glyph.bitmap.width + x)];
+        if (glyph.shaped)
+            continue;
         // The offset was given from the baseline; the atlas measures from the line's top.
         const ImWchar code_point = static_cast<ImWchar>(glyph.code_point);
         if (auto* placed = const_cast<ImFontGlyph*>(glyph.font->FindGlyphNoFallback(code_point))) {
@@ -352,6 +446,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
     atlas.Clear();
     atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // less texture to convert and upload
     set.strong.clear();
+    set.body_placed = {};
 
     ImFont* builtin = nullptr;
     auto fallback = [&]() {
@@ -360,7 +455,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
         return builtin;
     };
     std::vector<OwnGlyph> own;
-    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own);
+    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own, &set.regular_shaping);
     if (!set.body)
         set.body = fallback();
     for (float size : set.strong_sizes) {
@@ -370,8 +465,8 @@ void fill_atlas(FontSet& set, float pixel_scale)
             known = known || strong.pixels == pixels;
         if (known)
             continue;
-        ImFont* font = add_style(atlas, set.bold, pixels, own);
-        set.strong.push_back({pixels, font ? font : fallback()});
+        ImFont* font = add_style(atlas, set.bold, pixels, own, &set.bold_shaping);
+        set.strong.push_back({pixels, font ? font : fallback(), {}});
     }
 
     if (!atlas.Build()) {
@@ -383,6 +478,11 @@ void fill_atlas(FontSet& set, float pixel_scale)
         atlas.Build();
     } else {
         copy_own_glyphs(atlas, own);
+        for (StrongFont& strong : set.strong)
+            if (strong.font != builtin && !set.bold.empty())
+                strong.placed = place_glyphs(atlas, strong.font, set.bold, own);
+        if (set.body != builtin && !set.regular.empty())
+            set.body_placed = place_glyphs(atlas, set.body, set.regular, own);
     }
     // The atlas is rasterised in display pixels; layout happens in points.
     for (ImFont* font : atlas.Fonts)
@@ -391,6 +491,90 @@ void fill_atlas(FontSet& set, float pixel_scale)
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+// Characters whose text is shaped with the same glyphs it has unshaped, bar
+// positions: most Latin, Greek and Cyrillic, CJK, symbols. A text of only
+// these is shaped when first drawn; any other when the fonts are built, so
+// that the glyphs shaping makes are in the atlas.
+bool shapes_to_own_glyphs(char32_t c)
+{
+    return (c >= 0x20 && c <= 0x2FF) || (c >= 0x370 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1FFF)
+        || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x2070 && c <= 0x2BFF)
+        || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+const ShapedText& shaped_in(StyleShaping& shaping, std::string_view text)
+{
+    auto found = shaping.shaped.find(text);
+    if (found != shaping.shaped.end())
+        return found->second;
+    const FaceOf face_of = [&shaping](char32_t c) {
+        const auto face = shaping.face_of.find(c);
+        return face == shaping.face_of.end() ? -1 : face->second;
+    };
+    return shaping.shaped.emplace(std::string(text), shape_text(text, shaping.fonts, face_of)).first->second;
+}
+
+// The texts to shape when the fonts are built: those not plain (most are
+// ASCII, told at a glance).
+std::vector<const std::string*> texts_shaped_at_once(const std::vector<std::string>& texts)
+{
+    std::vector<const std::string*> out;
+    for (const std::string& text : texts) {
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        bool plain = true;
+        for (size_t i = 0; i < text.size() && plain;)
+            plain = shapes_to_own_glyphs(next_code_point(text, i));
+        if (!plain)
+            out.push_back(&text);
+    }
+    return out;
+}
+
+// HarfBuzz fonts for the style's faces; the texts that need it shaped now,
+// and the glyphs they use that no character of the atlas stands for noted.
+// What texts shaped only when drawn may still make (ligatures and the like)
+// is noted too: from the characters of plain texts, or from every character
+// when `typed` (what is typed into the search field is shaped as typed, so
+// a word typed halfway has its own joined forms).
+void prepare_shaping(Style& style, StyleShaping& shaping, const std::vector<const std::string*>& texts, bool typed)
+{
+    std::set<uint64_t> nominal;
+    for (size_t f = 0; f < style.size(); ++f) {
+        FaceUse& use = style[f];
+        use.shaping = std::make_unique<ShapingFont>(use.face);
+        shaping.fonts.push_back(use.shaping.get());
+        for (char32_t c : use.chars) {
+            shaping.face_of.emplace(c, static_cast<int>(f));
+            nominal.insert(glyph_key(static_cast<uint32_t>(f), use.shaping->glyph(c)));
+        }
+    }
+    if (style.empty())
+        return;
+    for (size_t f = 0; f < style.size(); ++f) {
+        std::vector<uint32_t> from;
+        for (char32_t c : style[f].chars)
+            if (typed || shapes_to_own_glyphs(c))
+                from.push_back(style[f].shaping->glyph(c));
+        if (from.empty())
+            continue;
+        for (uint32_t glyph : substitution_closure(*style[f].shaping, from, typed)) {
+            const uint64_t key = glyph_key(static_cast<uint32_t>(f), glyph);
+            if (!nominal.count(key) && glyph != 0)
+                shaping.shaped_glyphs.insert(key);
+        }
+    }
+    for (const std::string* text : texts) {
+        for (const GlyphRun& run : shaped_in(shaping, *text).runs)
+            for (const ShapedGlyph& glyph : run.glyphs) {
+                const uint64_t key = glyph_key(run.face, glyph.glyph);
+                if (!nominal.count(key) && key != glyph_key(0, 0))
+                    shaping.shaped_glyphs.insert(key);
+            }
+    }
 }
 
 void report_missing(const std::set<char32_t>& missing)
@@ -443,6 +627,9 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
         beyond += wanted.strong.count(c) ? 0 : 1;
     }
     report_missing(named);
+    const std::vector<const std::string*> shaped_now = texts_shaped_at_once(request.texts);
+    prepare_shaping(set->bold, set->bold_shaping, shaped_now, false);
+    prepare_shaping(set->regular, set->regular_shaping, shaped_now, true);
     if (beyond > 0)
         std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
                      std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());
@@ -484,20 +671,82 @@ std::string drawable_text(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// The strong font for a size: the one rasterised nearest to it.
+const StrongFont* nearest_strong(const FontSet& set, float size)
+{
+    if (set.strong.empty())
+        return nullptr;
+    const float pixels = raster_pixels(size, set.pixel_scale);
+    const StrongFont* best = &set.strong.front();
+    for (const StrongFont& candidate : set.strong)
+        if (std::fabs(candidate.pixels - pixels) < std::fabs(best->pixels - pixels))
+            best = &candidate;
+    return best;
+}
+
+}  // namespace
+
+bool place_text(std::string_view text, float size, bool strong, float& pen, std::vector<PlacedGlyph>& out,
+                std::vector<PlacedCluster>* clusters)
+{
+    FontSet* set = current_fonts.get();
+    if (!loaded_fonts())
+        return false;
+    const StrongFont* font = strong ? nearest_strong(*set, size) : nullptr;
+    if (strong && !font)
+        return false;
+    const PlacedFont& placed = strong ? font->placed : set->body_placed;
+    StyleShaping& shaping = strong ? set->bold_shaping : set->regular_shaping;
+    if (placed.quads.empty())
+        return false;
+    const auto box = placed.quads.find(glyph_key(0, 0));
+    for (const GlyphRun& run : shaped_in(shaping, text).runs) {
+        const float scale = placed.em / static_cast<float>(shaping.fonts[run.face]->units_per_em());
+        for (const ShapedGlyph& glyph : run.glyphs) {
+            auto quad = placed.quads.find(glyph_key(run.face, glyph.glyph));
+            if (quad == placed.quads.end())
+                quad = box;
+            if (quad != placed.quads.end()) {
+                const GlyphQuad& q = quad->second;
+                const float x = std::round(pen + static_cast<float>(glyph.x_offset) * scale);
+                const float y = std::round(-static_cast<float>(glyph.y_offset) * scale);
+                if (q.x1 > q.x0)
+                    out.push_back({x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1});
+            }
+            const float advance = static_cast<float>(glyph.x_advance) * scale;
+            if (clusters) {
+                if (!clusters->empty() && clusters->back().start == glyph.cluster)
+                    clusters->back().right = std::max(clusters->back().right, pen + advance);
+                else
+                    clusters->push_back({glyph.cluster, pen, pen + advance, (run.level & 1) != 0});
+            }
+            pen += advance;
+        }
+    }
+    return true;
+}
+
+std::vector<ShapedRunView> strong_text_runs(std::string_view text)
+{
+    std::vector<ShapedRunView> views;
+    FontSet* set = current_fonts.get();
+    if (!loaded_fonts() || set->bold.empty())
+        return views;
+    for (const GlyphRun& run : shaped_in(set->bold_shaping, text).runs)
+        views.push_back({set->bold[run.face].path, set->bold[run.face].face.index, &run});
+    return views;
+}
+
 LabelFont label_font(float size, bool strong)
 {
     const FontSet* set = loaded_fonts();
     ImFont* font = ImGui::GetFont();
     if (set) {
         font = set->body;
-        if (strong && !set->strong.empty()) {
-            const float pixels = raster_pixels(size, set->pixel_scale);
-            const StrongFont* best = &set->strong.front();
-            for (const StrongFont& candidate : set->strong)
-                if (std::fabs(candidate.pixels - pixels) < std::fabs(best->pixels - pixels))
-                    best = &candidate;
+        if (const StrongFont* best = strong ? nearest_strong(*set, size) : nullptr)
             font = best->font;
-        }
     }
     const float points = font->FontSize * font->Scale;
     const float scale = points > 0.0f ? display_points(size) / points : 1.0f;

@@ -5,6 +5,7 @@
 // lacks (CJK, Thai, pictographs, ...). Only the characters used are rasterised.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,37 @@ struct LabelFont {
     float scale;
 };
 LabelFont label_font(float size, bool strong);
+
+// A glyph of a shaped text as drawn from the atlas: its corners in the
+// font's pixels from the pen's start on the line's top, and its texture place.
+struct PlacedGlyph {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+// Where a cluster (the glyphs of one or more characters that shaping keeps
+// together) lies: from its first byte in the text, between two pen positions,
+// in a run of either direction.
+struct PlacedCluster {
+    uint32_t start;
+    float left, right;
+    bool rtl;
+};
+// Places a text shaped (once, then kept) in the strong style for the label
+// font of `size`, or in the body style, from `pen` on, and moves the pen past
+// it; with `clusters`, also where each cluster lies, left to right. False when
+// the current fonts cannot (the built-in font stands in).
+bool place_text(std::string_view text, float size, bool strong, float& pen, std::vector<PlacedGlyph>& out,
+                std::vector<PlacedCluster>* clusters = nullptr);
+
+// The runs of a strong text as shaped, with the font file and face each was
+// shaped from.
+struct GlyphRun;
+struct ShapedRunView {
+    std::string path;
+    int index;
+    const GlyphRun* run;
+};
+std::vector<ShapedRunView> strong_text_runs(std::string_view text);
 
 // What goes to the rasteriser for a size: 6..96 pixels, 13 points for a NaN.
 float raster_pixels(float size, float pixel_scale);

@@ -1,5 +1,6 @@
 #include "screens/screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "imgui.h"
@@ -27,10 +28,12 @@ constexpr const char* game_prefix = "\U0001F3AE ";
 constexpr const char* workspace_prefix = "\U0001F4C1 ";
 
 // What the search field's callback needs: the text to grow, and whether the
-// field has just been activated.
+// field has just been activated; and what it reports: where the caret and
+// the selection are (bytes of the text).
 struct SearchEdit {
     std::string* text;
     bool fresh;
+    size_t caret = 0, selection_start = 0, selection_end = 0;
 };
 
 int search_callback(ImGuiInputTextCallbackData* data)
@@ -45,6 +48,11 @@ int search_callback(ImGuiInputTextCallbackData* data)
         data->CursorPos = data->BufTextLen;
         data->SelectionStart = data->SelectionEnd = data->CursorPos;
         edit->fresh = false;
+    }
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+        edit->caret = static_cast<size_t>(data->CursorPos);
+        edit->selection_start = static_cast<size_t>(std::min(data->SelectionStart, data->SelectionEnd));
+        edit->selection_end = static_cast<size_t>(std::max(data->SelectionStart, data->SelectionEnd));
     }
     return 0;
 }
@@ -64,27 +72,53 @@ void search_field(const Frame& frame, std::string& text)
         frame.window->hold_editing_keys();
     }
     SearchEdit edit{&text, !was_active};
+    edit.caret = text.size();
     // Asked only while the field is not active: every focus request also
     // scrolls the field into view a frame later, which would pull a long
     // list back up to its top each time the highlight was scrolled to a
     // row further down.
     if (!was_active)
         ImGui::SetKeyboardFocusHere();
+    if (!lines_are_shaped()) {  // the built-in font: the toolkit draws the text itself
+        ImGui::InputText("##search", text.data(), text.capacity() + 1,
+                         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
+                         &edit);
+        return;
+    }
+    // The toolkit edits the text in stored order; it is shown shaped, in its
+    // reading order, over the field, where the toolkit's own drawing of it
+    // (one character after another) is made invisible.
+    EditedLine line;
+    line.colour = ImGui::GetColorU32(ImGuiCol_Text);
+    line.selection_colour = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(0, 0, 0, 0));
     ImGui::InputText("##search", text.data(), text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
                      &edit);
+    ImGui::PopStyleColor(2);
+    line.text = text;
+    line.caret = std::min(edit.caret, text.size());
+    line.selection_start = std::min(edit.selection_start, text.size());
+    line.selection_end = std::min(edit.selection_end, text.size());
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+    line.caret_shown = ImGui::GetActiveID() == id && state
+                       && (!ImGui::GetIO().ConfigInputTextCursorBlink || state->CursorAnim <= 0.0f
+                           || ImFmod(state->CursorAnim, 1.20f) <= 0.80f);
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 box_min = ImGui::GetItemRectMin(), box_max = ImGui::GetItemRectMax();
+    edited_line(line, box_min.x + padding.x, box_min.y + padding.y, box_max.x - padding.x, box_max.y);
 }
 
-// The text of a row: its name, on the All list after its kind's pictograph.
-std::string row_text(const Config& config, const ListRow& row, bool kind_prefix)
+// What leads a row's name: on the All list its kind's pictograph.
+std::string_view row_lead(const ListRow& row, bool kind_prefix)
 {
-    const std::string& name = row_name(config, row);
     if (!kind_prefix)
-        return name;
+        return {};
     switch (row.kind) {
-    case ListItem::Kind::Game: return game_prefix + name;
-    case ListItem::Kind::Workspace: return workspace_prefix + name;
-    default: return tool_prefix + name;
+    case ListItem::Kind::Game: return game_prefix;
+    case ListItem::Kind::Workspace: return workspace_prefix;
+    default: return tool_prefix;
     }
 }
 
@@ -213,7 +247,7 @@ std::optional<size_t> draw_list_screen(const Frame& frame, ScreenState& state, c
             colour = style.selected;
         else if (style.missing && !row_available(config, rows[i]))
             colour = *style.missing;
-        strong_label(row_text(config, rows[i], style.kind_prefix), colour, style.item_font_size);
+        strong_label(row_name(config, rows[i]), colour, style.item_font_size, row_lead(rows[i], style.kind_prefix));
         vertical_gap(style.spacing * 0.2f);
     };
     if (n > 0) {

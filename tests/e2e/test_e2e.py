@@ -13,12 +13,16 @@ Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 import copy
 import json
 import os
+import shutil
+import struct
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import likeness  # noqa: E402
 from harness import close_to, wait_file  # noqa: E402
 
 OPTIONS = harness.Options()  # set by main
@@ -27,6 +31,9 @@ BACKGROUND = [30, 60, 150]
 TEXT = [240, 200, 40]
 CLEAR_RGB = (9, 9, 9)
 ROW_COLOURS = {"selected": (255, 80, 80), "available": (80, 220, 120), "missing": (150, 150, 150)}
+# The theme's own: what is typed into the search field, its selection.
+FIELD_TEXT = (180, 180, 180)
+FIELD_SELECTION = (0, 92, 128)
 SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
          "item_font_size": 20, "spacing": 10, "padding": 10}
 
@@ -571,6 +578,173 @@ class Scripts(E2E):
         result = self.finish(run)
         self.assertEqual(result.status, 0, result)
         self.assertIn("No usable font found, using the built-in font\n", result.stderr, result)
+
+
+def em_pixels(path, index, pixels):
+    """The em, in pixels, of a face set as the launcher sets it: `pixels` from
+    its ascent to its descent (hhea), as stb_truetype's pixel height is."""
+    with open(path, "rb") as f:
+        data = f.read()
+    start = struct.unpack(">I", data[12 + 4 * index:16 + 4 * index])[0] if data[:4] == b"ttcf" else 0
+    tables = {}
+    for i in range(struct.unpack(">H", data[start + 4:start + 6])[0]):
+        record = data[start + 12 + 16 * i:start + 28 + 16 * i]
+        tables[record[:4]] = struct.unpack(">I", record[8:12])[0]
+    upem = struct.unpack(">H", data[tables[b"head"] + 18:tables[b"head"] + 20])[0]
+    ascent, descent = struct.unpack(">hh", data[tables[b"hhea"] + 4:tables[b"hhea"] + 8])
+    return pixels * upem / (ascent - descent)
+
+
+class Shaping(E2E):
+    """Rows of names in scripts that need shaping look like pango-view's
+    rendering of the same text in the same font and size, and a deliberately
+    unshaped rendering (the characters one by one, unjoined, left to right,
+    as the launcher drew them before it shaped) does not."""
+
+    NAMES = ["\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",  # Arabic
+             "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05e2\u05b2\u05dc\u05b5\u05d9\u05db\u05b6\u05dd",  # Hebrew, points
+             "\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f",  # Devanagari
+             "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd \u0b95\u0bca\u0ba3\u0bcd\u0b9f\u0bbe\u0b9f\u0bcd\u0b9f\u0bae\u0bcd",  # Tamil
+             "\u1019\u103c\u1014\u103a\u1019\u102c\u1005\u102c",  # Myanmar
+             "\u05de\u05e9\u05d7\u05e7 2048 Deluxe \u05d2\u05e8\u05e1\u05d4 3"]  # Hebrew, digits, Latin
+
+    @classmethod
+    def setUpClass(cls):
+        if OPTIONS.target.name != "posix":
+            raise unittest.SkipTest("pango-view renders with the host's fonts: Linux only")
+        for tool in ("pango-view", "fc-match"):
+            if not shutil.which(tool):
+                raise unittest.SkipTest("%s is missing (Debian: pango1.0-tools, fontconfig)" % tool)
+        super().setUpClass()
+
+    def pango(self, text, pixels, shaped=True, face=None):
+        """pango-view's rendering of one line in the system's bold sans-serif
+        (or the face given: family, file, index) at the launcher's size, black
+        on white, as coverage. Unshaped: each character rendered alone and set
+        beside the one before, in the order stored, as a program that does not
+        shape draws them."""
+        weight = "Bold" if face is None else "Regular"
+        face = face or subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif:bold"],
+                                      capture_output=True, text=True, check=True).stdout.split("\t")
+        em = em_pixels(face[1], int(face[2]), pixels)
+        folder = harness._mkdtemp("pango-")
+        parts = [text] if shaped else list(text)
+        files = []
+        for i, part in enumerate(parts):
+            files.append(os.path.join(folder, "%d.png" % i))
+            subprocess.run(["pango-view", "-q", "--font=%s %s %.3fpx" % (face[0], weight, em), "--hinting=none",
+                            "--antialias=gray", "--margin=%d" % (4 if shaped else 0), "--background=white",
+                            "--foreground=black", "--output=" + files[-1], "--text=" + part], check=True, timeout=60)
+        if not shaped:
+            files.append(os.path.join(folder, "line.png"))
+            subprocess.run(["convert"] + files[:-1] + ["-background", "white", "+append", files[-1]],
+                           check=True, timeout=60)
+        return likeness.from_file(files[-1])
+
+    def row_coverage(self, name, keys=("Down", "Down", "Return")):
+        """The launcher's row of one tool `name`, on the list the keys open
+        (the menu's third entry: Tools), as coverage."""
+        run = self.new_run(config=make_config(tools=[{"name": name, "validate_path": "/", "cmd": "true"}]))
+        run.start()
+        win, _ = self.open_drawn(run)
+        self.display.key(*keys)
+        colour = ROW_COLOURS["selected"]
+        found = harness._watch(lambda: self.bands(win, [colour], join=8), lambda f: len(f[0]) == 1, 5.0)
+        self.assertEqual(len(found[0]), 1, "one row of ink: %r" % (found[0],))
+        top, bottom = found[0][0]
+        x, y, w, _ = self.display.geometry(win)
+        image = OPTIONS.target.capture(self.display, win)
+        self.display.key("Escape", "Escape")
+        self.assertEqual(self.finish(run).status, 0)
+        self.wait_gone()
+        # Inside the panel's border.
+        return likeness.from_image(image, x + 4, y + max(top - 2, 0), w - 8, bottom - top + 5, colour, BACKGROUND)
+
+    def test_search_field_shows_typed_text_shaped_caret_and_selection_in_place(self):
+        """Arabic typed into the search field: drawn joined and right to left
+        as pango-view draws it, the caret (after the last character typed)
+        at the text's left end, and Control+A's selection over the glyphs."""
+        name = self.NAMES[0]
+        run = self.new_run(config=make_config(tools=[{"name": name, "validate_path": "/", "cmd": "true"}]))
+        run.start()
+        win, _ = self.open_drawn(run)
+        self.display.type(name)  # on the menu: opens All, searching for it
+        x, y, w, h = self.display.geometry(win)
+
+        def field(image):
+            """The field's line (the first ink of the field's colour, inside
+            the border): its top and bottom, and its inked columns."""
+            ink = likeness.from_image(image, x, y, w, h // 2, FIELD_TEXT, BACKGROUND)
+            rows = [yy for yy in range(4, ink.height) if any(ink.at(xx, yy) > 0.5 for xx in range(4, w - 4))]
+            top = bottom = rows[0]
+            while bottom + 1 in rows:
+                bottom += 1
+            columns = {xx for xx in range(4, w - 4) if any(ink.at(xx, yy) > 0.5 for yy in range(top, bottom + 1))}
+            return top, bottom, columns
+
+        # The caret blinks: the columns inked in one frame and not in another.
+        frames = []
+
+        def blinked(image):
+            frames.append(field(image))
+            return any(f[2] != frames[-1][2] for f in frames)
+
+        harness._watch(lambda: OPTIONS.target.capture(self.display, win), blinked, 10.0)
+        shown = max(frames, key=lambda f: len(f[2]))
+        hidden = min(frames, key=lambda f: len(f[2]))
+        caret = sorted(shown[2] - hidden[2])
+        self.assertTrue(caret, "no caret seen blinking")
+        top, bottom, text = hidden[0], hidden[1], sorted(hidden[2])
+        left, right = text[0], text[-1]
+        self.assertLessEqual(caret[-1], left + 1, "the caret after right-to-left text stands at its left end: "
+                                                  "caret %r, text %d..%d" % (caret, left, right))
+        shot = harness._watch(lambda: OPTIONS.target.capture(self.display, win),
+                              lambda img: field(img)[2] == hidden[2], 5.0)
+        typed = likeness.from_image(shot, x + left - 2, y + top - 3, right - left + 5, bottom - top + 7,
+                                    FIELD_TEXT, BACKGROUND)
+        body = subprocess.run(["fc-match", "-f", "%{family[0]}\t%{file}\t%{index}", "sans-serif"],
+                              capture_output=True, text=True, check=True).stdout.split("\t")
+        reference = self.pango(name, 13, face=body)
+        alike, why = likeness.compare(typed, reference)
+        self.assertTrue(alike, why)
+
+        self.display.key("ctrl+a")
+        selected = harness._watch(
+            lambda: OPTIONS.target.capture(self.display, win),
+            lambda img: any(close_to(img.at(x + xx, y + (top + bottom) // 2), FIELD_SELECTION, 8) for xx in range(w)), 5.0)
+        columns = [xx for xx in range(w) if close_to(selected.at(x + xx, y + (top + bottom) // 2), FIELD_SELECTION, 8)
+                   or close_to(selected.at(x + xx, y + top - 1), FIELD_SELECTION, 8)]
+        self.assertTrue(columns, "no selection drawn")
+        where = "selection %d..%d, text %d..%d" % (columns[0], columns[-1], left, right)
+        self.assertLessEqual(abs(columns[0] - left), 3, where)
+        self.assertLessEqual(abs(columns[-1] - right), 3, where)
+        self.display.key("Escape", "Escape")
+        self.assertEqual(self.finish(run).status, 0)
+        self.wait_gone()
+
+    def test_all_list_pictograph_stays_at_the_row_start(self):
+        """On the All list a right-to-left name keeps its kind's pictograph at
+        the row's left: the row ends with the name as the Tools list draws it."""
+        name = self.NAMES[0]
+        alone = self.row_coverage(name).cropped()
+        row = self.row_coverage(name, keys=("Return",)).cropped()
+        self.assertGreater(row.width, alone.width + 8, "no pictograph before the name")
+        end = likeness.Coverage(alone.width, row.height,
+                                [row.at(x, y) for y in range(row.height)
+                                 for x in range(row.width - alone.width, row.width)])
+        alike, why = likeness.compare(end, alone)
+        self.assertTrue(alike, "the All row does not end with the name: " + why)
+
+    def test_rows_look_like_pango_and_unshaped_text_does_not(self):
+        pixels = SIZES["item_font_size"]
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                reference = self.pango(name, pixels)
+                unshaped = self.pango(name, pixels, shaped=False)
+                alike, why = likeness.compare(unshaped, reference)
+                self.assertFalse(alike, "the measure takes an unshaped rendering for a shaped one: " + why)
+                alike, why = likeness.compare(self.row_coverage(name), reference)
+                self.assertTrue(alike, why)
 
 
 class OddSizes(E2E):
