@@ -89,7 +89,9 @@ void copy_program(const std::string& from, const std::string& to)
 
 std::vector<std::string> read_record(const std::string& program)
 {
-    std::string bytes = read_file_whole(program + ".args");
+    // Read until it has content: under Wine the file can be in place (renamed
+    // there) while the recorder still holds it open, and reading fails meanwhile.
+    std::string bytes = wait_for_content(program + ".args");
     std::vector<std::string> entries;
     size_t start = 0;
     for (size_t nul = bytes.find('\0'); nul != std::string::npos; nul = bytes.find('\0', start)) {
