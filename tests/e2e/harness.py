@@ -506,10 +506,12 @@ class GrabWatch:
     FOCUS_CHANGE_MASK, STRUCTURE_NOTIFY_MASK = 1 << 21, 1 << 17
     FOCUS_IN, FOCUS_OUT, MAP_NOTIFY, NOTIFY_GRAB = 9, 10, 19, 1
 
-    def __init__(self, display_name, timeout=15):
+    def __init__(self, display_name, timeout=15, own_window=True):
         import ctypes
         self.x11, self.dpy = _open_x(display_name)
         x11, dpy = self.x11, self.dpy
+        if not own_window:  # only watching (wait_key_presses)
+            return
         self.win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0)
         # Unmanaged (override-redirect): mapped and focused by the server
         # itself, whatever the window manager is busy with.
@@ -548,6 +550,32 @@ class GrabWatch:
             if left <= 0:
                 raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
             select.select([self.x11.XConnectionNumber(self.dpy)], [], [], left)
+
+    def wait_key_presses(self, count, alive=lambda: True, timeout=15):
+        """Returns once `count` key presses (auto-repeats too) have reached
+        the window that has the keyboard focus now (clients other than its
+        owner may watch its key presses too), or as soon as alive() is false."""
+        import ctypes
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+
+        def a_window_has_it():  # not None (0) or PointerRoot (1)
+            self.x11.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+            return focus.value > 1
+        _poll("a window with the keyboard focus", a_window_has_it, timeout)
+        self.x11.XSelectInput(self.dpy, focus.value, 1)  # KeyPressMask
+        seen = [0]
+
+        def counted(event):
+            seen[0] += event[0] == 2  # KeyPress
+            return seen[0] >= count
+        end = time.monotonic() + timeout
+        while alive():
+            try:
+                self._next_event("", counted, 0.1)
+                return
+            except HarnessError:
+                if time.monotonic() > end:
+                    raise HarnessError("timed out after %.1f s waiting for %d key presses" % (timeout, count))
 
     def wait_grab(self, timeout=15):
         """Returns once some client has grabbed the keyboard since the

@@ -133,9 +133,9 @@ class Keys(unittest.TestCase):
 
     def test_keys_typed_once_another_client_lets_go_are_kept(self):
         """Another client holds the keyboard as the launcher starts (the
-        hotkey that started it, say) and gives it back 100 ms later: the
-        launcher tries again until the keyboard is its own, and the keys
-        typed from then on, before its window is up, are kept."""
+        hotkey that started it, say) and gives it back once the launcher has
+        started: the launcher tries again until the keyboard is its own, and
+        the keys typed from then on, before its window is up, are kept."""
         if OPTIONS.target.name != "posix":
             self.skipTest("another client's grab is an X11 matter")
         with harness.GrabWatch(self.display.name) as watch:
@@ -144,7 +144,8 @@ class Keys(unittest.TestCase):
                 watch.wait_grab()  # the holder's
 
                 def let_go_then_type(run):
-                    time.sleep(0.1)  # the scenario: the launcher finds the keyboard taken
+                    # Whether the launcher's first try comes before or after
+                    # this, the keys typed once it has the keyboard are kept.
                     holder.release()
                     OPTIONS.target.wait_typeahead(run)  # the launcher's
                     self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y", "Return")
@@ -156,7 +157,7 @@ class Keys(unittest.TestCase):
     def test_a_key_held_from_before_the_start_never_acts(self):
         """Return still held from the terminal that started the launcher,
         auto-repeating (every 20 ms after 50 ms here), and let go only once
-        the window has been up for 300 ms: its repeats and its release
+        five of its repeats have reached the window: its repeats and its release
         belong to someone else's press, so the menu stays as it was. Taken
         as presses, the repeats would open All and start "Terminal" at once.
         Then real keys act as usual: Return opens All, Down and Return start
@@ -165,7 +166,10 @@ class Keys(unittest.TestCase):
         self.display.x("xdotool", "keydown", "Return")
         try:
             def let_go_then_choose(run):
-                time.sleep(0.3)  # the scenario: held this long with the window up
+                # Auto-repeats reaching the window, not a time: a slow
+                # machine must not let go before any came.
+                with harness.GrabWatch(self.display.name, own_window=False) as watch:
+                    watch.wait_key_presses(5, alive=run.running)
                 self.assertTrue(run.running(), "the held key's repeats acted: %s" % run.output("stdout"))
                 self.display.x("xdotool", "keyup", "Return")
                 self.display.x("xdotool", "key", "--delay", "20", "Return", "Down", "Return")
