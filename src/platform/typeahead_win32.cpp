@@ -81,8 +81,9 @@ struct Collector {
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     Owner owner[256] = {};
-    bool down_before[256] = {};  // down before the hook came and not let go since
-    bool repeating[256] = {};    // of those, auto-repeating: a press came without a release
+    // Down before the hook came and not let go since (where the system's
+    // record is not trusted: and seen auto-repeating).
+    bool down_before[256] = {};
     // Where the system's word on which keys are down cannot be trusted
     // (Wine, see trusted_key_state), a key it calls down is only suspect,
     // and its first press is taken as a press until a second press without
@@ -359,7 +360,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
         // all, and its first press an auto-repeat.
         take_back(c, vk);
         c.owner[vk] = Owner::Foreign;
-        c.down_before[vk] = c.repeating[vk] = true;
+        c.down_before[vk] = true;
         return false;
     }
     if (!press) {
@@ -493,11 +494,11 @@ void run(TypeAhead& s)
 
     // Keys held for someone else since before the hook: their repeats and
     // release now reach the window. Where the system's record is not to be
-    // trusted, only those seen repeating count (a key taken as held would
-    // lose its next real press).
+    // trusted, only those seen repeating are marked (a key taken as held
+    // would lose its next real press).
     std::lock_guard<std::mutex> lock(s.mutex);
     for (UINT vk = 0; vk < 256; vk++) {
-        if (!c.down_before[vk] || (!c.trust_key_state && !c.repeating[vk]) || !down(c, vk))
+        if (!c.down_before[vk] || !down(c, vk))
             continue;
         int scan = c.scan[vk];
         if (scan == 0) {  // no event of it came through the hook: its usual scan code
