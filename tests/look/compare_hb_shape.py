@@ -18,11 +18,21 @@ import subprocess
 import sys
 
 def host_path(path, emulator):
-    """A file the program named, as a path of this system (Wine: C:\\... -> /...)."""
-    if emulator and (len(path) > 1 and path[1] == ":"):
-        out = subprocess.run(["winepath", "-u", path], capture_output=True, text=True, check=True)
-        return out.stdout.strip()
-    return path
+    """A file the program named, as a path of this system (Wine: C:\\... -> /...).
+
+    Resolved through the prefix's drive links, each part matched without
+    regard to case as Windows does; winepath would need a round trip to the
+    wineserver per file, and has been seen to fail while the session was busy.
+    """
+    if not (emulator and len(path) > 1 and path[1] == ":"):
+        return path
+    here = os.path.join(os.environ["WINEPREFIX"], "dosdevices", path[:2].lower())
+    for part in filter(None, path[2:].replace("\\", "/").split("/")):
+        entries = {name.lower(): name for name in os.listdir(here)}
+        if part.lower() not in entries:
+            raise FileNotFoundError(f"{path}: no {part!r} in {here}")
+        here = os.path.join(here, entries[part.lower()])
+    return here
 
 
 def main():
