@@ -8,7 +8,8 @@
 #     scripts of the README pass it);
 #   otherwise the pinned release archive, downloaded and checked.
 #
-# Result: imgui::imgui, the core with the GLFW and OpenGL 3 backends, no
+# Result: imgui::imgui, the core with the GLFW backend (the shell draws with
+# OpenGL itself: src/shell/renderer.cpp), no
 # FreeType (stb_truetype rasterises), asserts on. GLFW is the target glfw: made
 # from source before this file for Windows (cmake/windows-gui.cmake), else
 # Debian's libglfw3-dev.
@@ -27,7 +28,7 @@ FetchContent_Declare(imgui
 # Dear ImGui has no CMake project of its own: this only unpacks it.
 FetchContent_MakeAvailable(imgui)
 
-foreach(file imgui.h imgui.cpp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp)
+foreach(file imgui.h imgui.cpp backends/imgui_impl_glfw.cpp)
   if(NOT EXISTS ${imgui_SOURCE_DIR}/${file})
     message(FATAL_ERROR "Dear ImGui sources at ${imgui_SOURCE_DIR} lack ${file}: "
                         "FETCHCONTENT_SOURCE_DIR_IMGUI must name an unpacked imgui 1.86 release "
@@ -44,8 +45,7 @@ add_library(zyl_imgui STATIC
   ${imgui_SOURCE_DIR}/imgui_draw.cpp
   ${imgui_SOURCE_DIR}/imgui_tables.cpp
   ${imgui_SOURCE_DIR}/imgui_widgets.cpp
-  ${imgui_SOURCE_DIR}/backends/imgui_impl_glfw.cpp
-  ${imgui_SOURCE_DIR}/backends/imgui_impl_opengl3.cpp)
+  ${imgui_SOURCE_DIR}/backends/imgui_impl_glfw.cpp)
 # Every file that includes imgui.h must see the same configuration (ImWchar's
 # size is part of the types): it goes to the users of the target too.
 target_compile_definitions(zyl_imgui PUBLIC IMGUI_USER_CONFIG="zyl_imconfig.h")
@@ -54,11 +54,8 @@ target_compile_definitions(zyl_imgui PUBLIC IMGUI_USER_CONFIG="zyl_imconfig.h")
 target_include_directories(zyl_imgui SYSTEM PUBLIC ${imgui_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/imgui)
 target_link_libraries(zyl_imgui PRIVATE glfw)
 if(WIN32)
-  # The OpenGL 3 backend loads its functions itself through opengl32;
-  # the default clipboard functions need user32.
-  target_link_libraries(zyl_imgui PUBLIC opengl32 user32)
-else()
-  target_link_libraries(zyl_imgui PRIVATE ${CMAKE_DL_LIBS})  # the OpenGL 3 backend's loader
+  # The default clipboard functions need user32.
+  target_link_libraries(zyl_imgui PUBLIC user32)
 endif()
 add_library(imgui::imgui ALIAS zyl_imgui)
 

@@ -13,15 +13,17 @@ on_own_display() {  # [XVFB_ARG...] -- SCRIPT_ARGS...
     env ZYL_BENCH_ON_DISPLAY=1 bash "$0" "$@"
 }
 
-# The launcher given (PATH), or a Release build of it; printed.
-launcher_binary() {  # [PATH]
-  local zyl="${1:-}"
+# The launcher given (PATH), or a Release build of it (in build/BUILD_NAME,
+# default bench-startup, with the extra CMake arguments); printed.
+launcher_binary() {  # [PATH] [BUILD_NAME [CMAKE_ARG...]]
+  local zyl="${1:-}" name="${2:-bench-startup}"
+  shift $(( $# < 2 ? $# : 2 ))
   if [ -z "$zyl" ]; then
-    local build="$repo/build/bench-startup" sources
+    local build="$repo/build/$name" sources
     sources="$(bash "$repo/scripts/gui-sources.sh")"  # Dear ImGui and HarfBuzz are compiled from their sources
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
       -DFETCHCONTENT_SOURCE_DIR_IMGUI="$sources/imgui-1.86" \
-      -DFETCHCONTENT_SOURCE_DIR_HARFBUZZ="$sources/harfbuzz-6.0.0" >/dev/null
+      -DFETCHCONTENT_SOURCE_DIR_HARFBUZZ="$sources/harfbuzz-6.0.0" "$@" >/dev/null
     cmake --build "$build" --target zyl_run >/dev/null
     zyl="$build/src/main/zyl_run"
   fi

@@ -13,7 +13,9 @@
  *                   [--timeout S] [--settle S] [--idle S] -- PROGRAM ARGS...
  *   --at X,Y   the pixel, relative to the window; negative counts from the
  *              right or bottom edge (default -8,8: top right, where no text goes)
- * prints one line: map_ms=... frame_ms=... rss_kb=... idle_cpu_pct=...
+ * prints one line: map_ms=... frame_ms=... rss_kb=... idle_cpu_pct=... exec_at_ms=...
+ *   exec_at_ms: the moment of the exec on CLOCK_MONOTONIC, against which the
+ *               program's own timeline (bench/startup/trace.sh) is read
  * The program is ended (SIGTERM to its process group) afterwards. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -253,6 +255,7 @@ int main(int argc, char** argv)
                                                    : "no first frame before the timeout");
         return 1;
     }
-    printf("map_ms=%.1f frame_ms=%.1f rss_kb=%ld idle_cpu_pct=%.1f\n", t_map - t0, t_frame - t0, rss, idle_pct);
+    printf("map_ms=%.1f frame_ms=%.1f rss_kb=%ld idle_cpu_pct=%.1f exec_at_ms=%.3f\n", t_map - t0, t_frame - t0, rss,
+           idle_pct, t0);
     return 0;
 }

@@ -2,11 +2,30 @@
  * context, one cleared frame, nothing else. Whatever the launcher costs on top
  * of this is its own (config, fonts, toolkit, first layout).
  *
- * usage: floor WIDTH HEIGHT R G B   (the clear colour stands in for the panel)
+ * usage: floor WIDTH HEIGHT R G B [trace]   (the clear colour stands in for the panel)
+ * With "trace", its stages go to standard error after the first frame, as the
+ * launcher's do when built with ZYL_TRACE_STARTUP (bench/startup/trace.sh).
  * Escape or the window's close closes it with status 0. */
 #include <GLFW/glfw3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static int tracing;
+
+static long long now_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static void trace(const char* stage, long long begin)
+{
+    if (tracing)
+        fprintf(stderr, "trace\tmain\t%s\t%lld\t%lld\n", stage, begin, now_ns());
+}
 
 static float clear_rgb[3];
 
@@ -27,18 +46,24 @@ static void on_key(GLFWwindow* w, int key, int scancode, int action, int mods)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: %s WIDTH HEIGHT R G B\n", argv[0]);
+    long long t = now_ns();
+    if (argc != 6 && !(argc == 7 && strcmp(argv[6], "trace") == 0)) {
+        fprintf(stderr, "usage: %s WIDTH HEIGHT R G B [trace]\n", argv[0]);
         return 2;
     }
+    tracing = argc == 7;
+    trace("main() entered", t);
     int width = atoi(argv[1]), height = atoi(argv[2]);
     for (int i = 0; i < 3; ++i)
         clear_rgb[i] = (float)atoi(argv[3 + i]) / 255.0f;
 
+    t = now_ns();
     if (!glfwInit()) {
         fprintf(stderr, "Error: glfwInit failed\n");
         return 1;
     }
+    trace("glfw: init", t);
+    t = now_ns();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
@@ -54,6 +79,7 @@ int main(int argc, char** argv)
         glfwTerminate();
         return 1;
     }
+    trace("window: created (visual, OpenGL context)", t);
     GLFWmonitor* mon = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = mon ? glfwGetVideoMode(mon) : NULL;
     if (mode) {
@@ -61,13 +87,20 @@ int main(int argc, char** argv)
         glfwGetMonitorPos(mon, &mx, &my);
         glfwSetWindowPos(w, mx + (mode->width - width) / 2, my + (mode->height - height) / 2);
     }
+    t = now_ns();
     glfwMakeContextCurrent(w);
     glfwSwapInterval(1);
+    trace("gl: context made current", t);
     glfwSetKeyCallback(w, on_key);
     glfwSetWindowRefreshCallback(w, draw);
+    t = now_ns();
     glfwShowWindow(w);
     glfwFocusWindow(w);
+    trace("window: shown, focused", t);
+    t = now_ns();
     draw(w);
+    trace("frame: drawn, swapped", t);
+    fflush(stderr);
     while (!glfwWindowShouldClose(w))
         glfwWaitEvents();
     glfwDestroyWindow(w);

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "text/lower.h"
 #include "text/utf8.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
                 std::set<char32_t>& missing)
 {
     const FontFaces found = platform_font_faces(std::u32string(chars.begin(), chars.end()), bold);
+    ZYL_TRACE_SCOPE("fonts", "faces: open files, check characters");
     std::vector<int> use_of(found.faces.size(), -2);  // -2: not opened yet, -1: unusable
     std::vector<char32_t> unfound;
     for (size_t i = 0; i < chars.size(); ++i) {
@@ -455,6 +457,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
         return builtin;
     };
     std::vector<OwnGlyph> own;
+    ZYL_TRACE_SCOPE("fonts", "atlas: glyphs, build");
     set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own, &set.regular_shaping);
     if (!set.body)
         set.body = fallback();
@@ -469,6 +472,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
         set.strong.push_back({pixels, font ? font : fallback(), {}});
     }
 
+    ZYL_TRACE_MARK("fonts", "atlas: own glyphs rasterised, build starts");
     if (!atlas.Build()) {
         std::fprintf(stderr, "Font atlas could not be built, using the built-in font\n");
         atlas.Clear();
@@ -477,6 +481,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
             strong.font = set.body;
         atlas.Build();
     } else {
+        ZYL_TRACE_SCOPE("fonts", "atlas: own glyphs copied, glyphs placed");
         copy_own_glyphs(atlas, own);
         for (StrongFont& strong : set.strong)
             if (strong.font != builtin && !set.bold.empty())
@@ -484,13 +489,10 @@ void fill_atlas(FontSet& set, float pixel_scale)
         if (set.body != builtin && !set.regular.empty())
             set.body_placed = place_glyphs(atlas, set.body, set.regular, own);
     }
+    ZYL_TRACE_MARK("fonts", "atlas: built (rasterised, packed)");
     // The atlas is rasterised in display pixels; layout happens in points.
     for (ImFont* font : atlas.Fonts)
         font->Scale = 1.0f / pixel_scale;
-    // The renderer uploads RGBA; converted here, off the window's thread when built there.
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
 }
 
 // Characters whose text is shaped with the same glyphs it has unshaped, bar
@@ -628,8 +630,11 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
     }
     report_missing(named);
     const std::vector<const std::string*> shaped_now = texts_shaped_at_once(request.texts);
-    prepare_shaping(set->bold, set->bold_shaping, shaped_now, false);
-    prepare_shaping(set->regular, set->regular_shaping, shaped_now, true);
+    {
+        ZYL_TRACE_SCOPE("fonts", "shaping: texts and their glyphs");
+        prepare_shaping(set->bold, set->bold_shaping, shaped_now, false);
+        prepare_shaping(set->regular, set->regular_shaping, shaped_now, true);
+    }
     if (beyond > 0)
         std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
                      std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());

@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "trace/trace.h"
 
 #include <cstdio>
 #include <memory>
@@ -29,11 +30,19 @@ struct SystemLauncher final : EntryLauncher {
 
 int main(int, char**)
 {
+    ZYL_TRACE_MARK("main", "main() entered");
     platform_init_process();  // report lines end in LF; a closed stdout is no error
 #ifdef ZYL_WITH_WINDOW
-    typeahead_prepare();  // connects to the display while the configuration loads
+    {
+        ZYL_TRACE_SCOPE("main", "type-ahead: display connected");
+        typeahead_prepare();  // connects to the display while the configuration loads
+    }
 #endif
-    ConfigResult loaded = load_config();
+    ConfigResult loaded;
+    {
+        ZYL_TRACE_SCOPE("main", "configuration: read, checked");
+        loaded = load_config();
+    }
     if (!loaded.config) {
         std::string report = loaded.error.exe_path
                                  ? "Cannot find the program's own path: " + render_config_error(loaded.error)
@@ -53,7 +62,10 @@ int main(int, char**)
 #ifdef ZYL_WITH_WINDOW
     // From here on nothing typed is lost: keys typed while the window is
     // being made are taken and handed to it (a failed load takes none).
-    typeahead_begin();
+    {
+        ZYL_TRACE_SCOPE("main", "type-ahead: keyboard taken");
+        typeahead_begin();
+    }
     const WindowSettings settings = launcher_window_settings(loaded.config->settings.visuals.sizes);
     const FontRequest fonts = launcher_font_request(*loaded.config);
     SystemLauncher launcher;
@@ -62,6 +74,7 @@ int main(int, char**)
         return [app, &launcher](Frame& frame) { app->update(frame, launcher); };
     });
     typeahead_end();  // the shell has normally ended it; never leave the keyboard taken
+    ZYL_TRACE_WRITE();
     if (!shell.ok) {
         const std::string report = "Error: " + shell.error + '\n';
         std::fwrite(report.data(), 1, report.size(), stderr);

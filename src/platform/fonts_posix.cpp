@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
+#include "trace/trace.h"
+
 #include <numeric>
 #include <set>
 #include <utility>
@@ -55,8 +57,14 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
 {
     FontFaces out;
     out.choices.resize(chars.size());
-    const Fontconfig* fc = fontconfig();
-    FcConfig* config = fc ? fc->FcConfigGetCurrent() : nullptr;  // the first call reads the configuration and caches
+    const Fontconfig* fc = nullptr;
+    FcConfig* config = nullptr;
+    {
+        ZYL_TRACE_SCOPE("fonts", "fontconfig: library, configuration, caches");
+        fc = fontconfig();
+        config = fc ? fc->FcConfigGetCurrent() : nullptr;  // the first call reads the configuration and caches
+    }
+    ZYL_TRACE_SCOPE("fonts", "fontconfig: sort and pick faces");
     FcPattern* pattern = config ? fc->FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")) : nullptr;
     if (!pattern)
         return out;

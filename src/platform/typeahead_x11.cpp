@@ -18,6 +18,8 @@
 #undef explicit
 #include <xkbcommon/xkbcommon.h>
 
+#include "trace/trace.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -364,13 +366,17 @@ void take_keys(TypeAhead& s)
     HeldKeys held;
     if (!grab_keyboard(s, held))
         return;  // typeahead_end closes the connection
+    ZYL_TRACE_MARK("type-ahead", "keyboard grab confirmed");
 
     // Keys typed from now on wait on the connection until read.
     Translator tr;
-    tr.display = XOpenDisplay(nullptr);
-    if (tr.display) {
-        XkbUseExtension(tr.display, nullptr, nullptr);  // group and levels as the server has them
-        tr.to_utf32 = load_keysym_to_utf32();
+    {
+        ZYL_TRACE_SCOPE("type-ahead", "key tables (Xlib, xkbcommon)");
+        tr.display = XOpenDisplay(nullptr);
+        if (tr.display) {
+            XkbUseExtension(tr.display, nullptr, nullptr);  // group and levels as the server has them
+            tr.to_utf32 = load_keysym_to_utf32();
+        }
     }
 
     Clock::time_point release_at = Clock::now() + grab_hold_for;

@@ -20,11 +20,12 @@
 
 #include "imgui.h"
 #include "backends/imgui_impl_glfw.h"
-#include "backends/imgui_impl_opengl3.h"
 #include "frame/input_queue.h"
 #include "look/fonts.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
+#include "shell/renderer.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -330,23 +331,6 @@ void wait_for_next_frame(double& frame_start)
     frame_start = glfwGetTime();
 }
 
-// Our own OpenGL calls go through the context's loader, as Dear ImGui's do:
-// linking the OpenGL library would load it, and its dispatcher, when the
-// process starts, before the keyboard is taken (every millisecond counts there).
-struct GlCalls {
-    decltype(&glViewport) viewport = nullptr;
-    decltype(&glClearColor) clear_color = nullptr;
-    decltype(&glClear) clear = nullptr;
-};
-
-bool load_gl_calls(GlCalls& gl)
-{
-    gl.viewport = reinterpret_cast<decltype(&glViewport)>(glfwGetProcAddress("glViewport"));
-    gl.clear_color = reinterpret_cast<decltype(&glClearColor)>(glfwGetProcAddress("glClearColor"));
-    gl.clear = reinterpret_cast<decltype(&glClear)>(glfwGetProcAddress("glClear"));
-    return gl.viewport && gl.clear_color && gl.clear;
-}
-
 // The frame's picture as bytes: every vertex, index and draw command, the
 // display's size and scale. Two frames with equal bytes put the same pixels
 // on screen.
@@ -396,8 +380,11 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
 {
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
-    if (!glfwInit())
-        return {false, last_error("the window system could not be initialised")};
+    {
+        ZYL_TRACE_SCOPE("main", "glfw: init");
+        if (!glfwInit())
+            return {false, last_error("the window system could not be initialised")};
+    }
     platform_keep_window_libraries();  // else a fault at exit under Wine
 
     // The fonts take as long as the window and its OpenGL context take to
@@ -408,21 +395,29 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     FontSetPtr fonts;
     const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
     std::thread font_builder([&fonts, &font_request, expected_pixel_scale] {
+        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
         fonts = build_fonts(font_request, expected_pixel_scale);
     });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
     largest_monitor(max_width, max_height);
-    GLFWwindow* window = create_window(settings, scale, max_width, max_height);
+    GLFWwindow* window = nullptr;
+    {
+        ZYL_TRACE_SCOPE("main", "window: created (visual, OpenGL context)");
+        window = create_window(settings, scale, max_width, max_height);
+    }
     if (!window) {
         ShellResult result{false, last_error("the window could not be created")};
         font_builder.join();
         glfwTerminate();
         return result;
     }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
+    {
+        ZYL_TRACE_SCOPE("main", "gl: context made current");
+        glfwMakeContextCurrent(window);
+        glfwSwapInterval(1);
+    }
 
     scale = units_per_point(nullptr, window);
     int fb_width = 0, win_width = 0, ignored = 0;
@@ -430,11 +425,15 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     glfwGetWindowSize(window, &win_width, &ignored);
     const float pixels_per_unit = (win_width > 0 && fb_width > 0) ? static_cast<float>(fb_width) / win_width : 1.0f;
 
-    font_builder.join();
+    {
+        ZYL_TRACE_SCOPE("main", "fonts: waited for");
+        font_builder.join();
+    }
     if (font_pixel_scale(*fonts) != scale * pixels_per_unit)
         rescale_fonts(*fonts, scale * pixels_per_unit);  // the window is on another monitor
     FrameUpdate update = start();
 
+    ZYL_TRACE_MARK("main", "imgui: set-up starts");
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(font_atlas(*fonts));
     use_fonts(std::move(fonts));
@@ -442,25 +441,29 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     io.IniFilename = nullptr;  // nothing is saved between runs
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
-    GlCalls gl;
-    if (!load_gl_calls(gl) || !ImGui_ImplOpenGL3_Init("#version 130")) {
+    bool renderer_ready = false;
+    {
+        ZYL_TRACE_SCOPE("main", "gl: font texture");
+        renderer_ready = renderer_init(*io.Fonts);
+    }
+    if (!renderer_ready) {
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
         glfwTerminate();
         return {false, "the OpenGL renderer could not be set up"};
     }
-    // Shaders and the font texture while the window is still hidden, so it
-    // shows a frame soon after it appears (else the first frame makes them).
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
     // Ours first; they pass everything on to Dear ImGui's.
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetWindowRefreshCallback(window, on_refresh);
 
-    glfwShowWindow(window);
-    glfwFocusWindow(window);  // a launcher must take the keyboard at once
+    {
+        ZYL_TRACE_SCOPE("main", "window: shown, focused");
+        glfwShowWindow(window);
+        glfwFocusWindow(window);  // a launcher must take the keyboard at once
+    }
 
     input = InputQueue{};
     typeahead_open = true;
@@ -485,12 +488,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         frame.window = &commands;
         feed_toolkit(window, events.taken);
 
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        to_points(scale);
-        ImGui::NewFrame();
-        update(frame);
-        ImGui::Render();
+        {
+            ZYL_TRACE_SCOPE("main", "frame: laid out");
+            ImGui_ImplGlfw_NewFrame();
+            to_points(scale);
+            ImGui::NewFrame();
+            update(frame);
+            ImGui::Render();
+        }
 
         // A frame that looks like the one on screen is not drawn again: the
         // window keeps its pixels, and drawing a tall window costs a
@@ -499,15 +504,13 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         glfwGetFramebufferSize(window, &width, &height);
         picture_of(*ImGui::GetDrawData(), width, height, picture);
         if (picture_lost || picture != shown_picture) {
+            ZYL_TRACE_SCOPE("main", "frame: drawn, swapped");
             picture_lost = false;
-            gl.viewport(0, 0, width, height);
-            gl.clear_color(settings.clear_colour[0], settings.clear_colour[1], settings.clear_colour[2],
-                           settings.clear_colour[3]);
-            gl.clear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            renderer_draw(*ImGui::GetDrawData(), width, height, settings.clear_colour);
             glfwSwapBuffers(window);
             picture.swap(shown_picture);
         }
+        ZYL_TRACE_FRAME_DONE();
 
         if (commands.resize) {
             const int w = window_units(commands.width, scale, max_width);
@@ -528,7 +531,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     }
 
     update = nullptr;
-    ImGui_ImplOpenGL3_Shutdown();
+    renderer_shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
