@@ -619,6 +619,7 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
     std::set<char32_t> missing;
     plan_style(*set, std::vector<char32_t>(wanted.strong.begin(), wanted.strong.end()), true, set->bold, missing);
     plan_style(*set, std::vector<char32_t>(wanted.body.begin(), wanted.body.end()), false, set->regular, missing);
+    platform_font_faces_done();  // the faces are chosen and open
     if (set->regular.empty() || set->bold.empty())
         std::fprintf(stderr, "No usable font found, using the built-in font\n");
     std::set<char32_t> named;

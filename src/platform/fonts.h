@@ -27,3 +27,8 @@ struct FontFaces {
 // while (the service reads its configuration and caches): call it off the
 // window's thread.
 FontFaces platform_font_faces(const std::u32string& chars, bool bold);
+
+// Lets go of what the service loaded to answer (fontconfig: its
+// configuration and the font caches, a few megabytes); a later call of
+// platform_font_faces loads them again.
+void platform_font_faces_done();

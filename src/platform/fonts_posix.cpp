@@ -20,7 +20,7 @@ constexpr size_t max_choices = 3;
 #define ZYL_FONTCONFIG_FUNCTIONS(X)                                                                          \
     X(FcConfigGetCurrent) X(FcNameParse) X(FcPatternAddInteger) X(FcConfigSubstitute) X(FcDefaultSubstitute) \
     X(FcFontSort) X(FcFontSetDestroy) X(FcPatternGetBool) X(FcPatternGetString) X(FcPatternGetCharSet)       \
-    X(FcPatternGetInteger) X(FcFontRenderPrepare) X(FcPatternDestroy) X(FcCharSetHasChar)
+    X(FcPatternGetInteger) X(FcFontRenderPrepare) X(FcPatternDestroy) X(FcCharSetHasChar) X(FcFini)
 
 struct Fontconfig {
 #define ZYL_FONTCONFIG_POINTER(name) decltype(&::name) name = nullptr;
@@ -125,4 +125,10 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
         fc->FcFontSetDestroy(sorted);
     fc->FcPatternDestroy(pattern);
     return out;
+}
+
+void platform_font_faces_done()
+{
+    if (const Fontconfig* fc = fontconfig())
+        fc->FcFini();
 }

@@ -244,3 +244,7 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     }
     return out;
 }
+
+// DirectWrite's collections live in its own service process; nothing of
+// ours to let go.
+void platform_font_faces_done() {}

@@ -42,6 +42,11 @@ struct FileView {
 };
 bool platform_map_file(const std::string& path, FileView& view, OsError& error);
 
+// Gives the system back the heap memory that has been freed (the C library
+// may keep it for later allocations): for a long-lived process after its
+// start-up, which frees much of what it used.
+void platform_release_free_memory();
+
 // True when the file system reports information on the path, following links.
 // Every failure (missing, no access, malformed, empty) is false.
 bool platform_path_exists(const std::string& path);

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,4 +182,11 @@ bool platform_path_exists(const std::string& path)
         return false;
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+void platform_release_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);  // every arena, also those of threads that have ended
+#endif
 }

@@ -133,3 +133,6 @@ bool platform_path_exists(const std::string& path)
     CloseHandle(h);
     return true;
 }
+
+// The process heap gives back freed pages itself.
+void platform_release_free_memory() {}

@@ -23,6 +23,7 @@
 #include "frame/input_queue.h"
 #include "look/fonts.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/window_system.h"
 #include "shell/renderer.h"
 #include "trace/trace.h"
@@ -194,9 +195,37 @@ bool window_destroyed_from_outside(GLFWwindow* window)
     XSetIOErrorHandler(on_x_connection_lost);
     return destroyed_window != 0 && destroyed_window == glfwGetX11Window(window);
 }
+
+// The window is mapped as soon as it exists, without waiting (GLFW's show
+// waits until it is): the server and the window manager map it while the
+// first frame is made. Until that frame is on screen the window shows
+// nothing of its own, and a frame swapped before the window was mapped is
+// drawn again when the window is exposed.
+constexpr bool maps_early = true;
+
+void start_mapping(GLFWwindow* window)
+{
+    XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
+    XFlush(glfwGetX11Display());
+}
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
+
+// Elsewhere the window is shown once everything is ready for its first
+// frame: a window shown without content would show the system's blank.
+constexpr bool maps_early = false;
+
+void start_mapping(GLFWwindow*) {}
 #endif
+
+// Shown (GLFW waits until it is) and given the keyboard: a launcher must
+// take it at once.
+void show_and_focus(GLFWwindow* window)
+{
+    ZYL_TRACE_SCOPE("main", "window: shown, focused");
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+}
 
 // Window commands of one frame, carried out after it has been drawn.
 struct Commands final : WindowCommands {
@@ -418,6 +447,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         glfwMakeContextCurrent(window);
         glfwSwapInterval(1);
     }
+    if (maps_early)
+        start_mapping(window);
 
     scale = units_per_point(nullptr, window);
     int fb_width = 0, win_width = 0, ignored = 0;
@@ -433,14 +464,16 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         rescale_fonts(*fonts, scale * pixels_per_unit);  // the window is on another monitor
     FrameUpdate update = start();
 
-    ZYL_TRACE_MARK("main", "imgui: set-up starts");
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext(font_atlas(*fonts));
-    use_fonts(std::move(fonts));
+    {
+        ZYL_TRACE_SCOPE("main", "imgui: context, GLFW backend");
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext(font_atlas(*fonts));
+        use_fonts(std::move(fonts));
+        ImGui::GetIO().IniFilename = nullptr;  // nothing is saved between runs
+        ImGui::GetIO().LogFilename = nullptr;
+        ImGui_ImplGlfw_InitForOpenGL(window, true);
+    }
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // nothing is saved between runs
-    io.LogFilename = nullptr;
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
     bool renderer_ready = false;
     {
         ZYL_TRACE_SCOPE("main", "gl: font texture");
@@ -459,11 +492,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetWindowRefreshCallback(window, on_refresh);
 
-    {
-        ZYL_TRACE_SCOPE("main", "window: shown, focused");
-        glfwShowWindow(window);
-        glfwFocusWindow(window);  // a launcher must take the keyboard at once
-    }
+    if (!maps_early)
+        show_and_focus(window);
 
     input = InputQueue{};
     typeahead_open = true;
@@ -473,9 +503,13 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     int requested_width = 0, requested_height = 0;
     std::vector<unsigned char> picture, shown_picture;
     picture_lost = true;
+    bool first_frame_shown = false;
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
     while (!glfwWindowShouldClose(window) && !window_destroyed_from_outside(window)) {
-        wait_for_next_frame(frame_start);
+        {
+            ZYL_TRACE_SCOPE("main", "frame: events waited for, taken");
+            wait_for_next_frame(frame_start);
+        }
         if (window_destroyed_from_outside(window))
             break;
 
@@ -509,6 +543,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             renderer_draw(*ImGui::GetDrawData(), width, height, settings.clear_colour);
             glfwSwapBuffers(window);
             picture.swap(shown_picture);
+        }
+        if (!first_frame_shown) {
+            first_frame_shown = true;
+            // Mapped already; GLFW's show would wait on a window that may
+            // have been destroyed meanwhile.
+            if (maps_early && !window_destroyed_from_outside(window))
+                glfwFocusWindow(window);
+            platform_release_free_memory();  // what start-up used and freed
         }
         ZYL_TRACE_FRAME_DONE();
 
