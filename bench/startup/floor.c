@@ -2,7 +2,11 @@
  * context, one cleared frame, nothing else. Whatever the launcher costs on top
  * of this is its own (config, fonts, toolkit, first layout).
  *
- * usage: floor WIDTH HEIGHT R G B [trace]   (the clear colour stands in for the panel)
+ * usage: floor WIDTH HEIGHT R G B [draw] [trace]   (the clear colour stands in for the panel)
+ * With "draw", the first frame also draws one triangle from an alpha texture
+ * through the fixed-function pipeline, as the launcher draws everything: the
+ * least any drawing costs beyond a clear (on a software OpenGL, the driver
+ * compiles its code for that state). A reference, not the floor.
  * With "trace", its stages go to standard error after the first frame, as the
  * launcher's do when built with ZYL_TRACE_STARTUP (bench/startup/trace.sh).
  * Escape or the window's close closes it with status 0. */
@@ -12,7 +16,7 @@
 #include <string.h>
 #include <time.h>
 
-static int tracing;
+static int tracing, drawing;
 
 static long long now_ns(void)
 {
@@ -29,10 +33,38 @@ static void trace(const char* stage, long long begin)
 
 static float clear_rgb[3];
 
+static void draw_triangle(void)
+{
+    static GLuint texture;
+    static const unsigned char alpha[4] = {255, 255, 255, 255};
+    static const float positions[6] = {-1, -1, -0.5f, -1, -1, -0.5f}, uvs[6] = {0, 0, 1, 0, 0, 1};
+    static const unsigned char colours[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    if (!texture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, positions);
+    glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  /* in the bottom left corner, away from the pixel read */
+}
+
 static void draw(GLFWwindow* w)
 {
     glClearColor(clear_rgb[0], clear_rgb[1], clear_rgb[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (drawing)
+        draw_triangle();
     glfwSwapBuffers(w);
 }
 
@@ -47,11 +79,19 @@ static void on_key(GLFWwindow* w, int key, int scancode, int action, int mods)
 int main(int argc, char** argv)
 {
     long long t = now_ns();
-    if (argc != 6 && !(argc == 7 && strcmp(argv[6], "trace") == 0)) {
-        fprintf(stderr, "usage: %s WIDTH HEIGHT R G B [trace]\n", argv[0]);
+    int bad = argc < 6;
+    for (int i = 6; i < argc; ++i) {
+        if (strcmp(argv[i], "trace") == 0)
+            tracing = 1;
+        else if (strcmp(argv[i], "draw") == 0)
+            drawing = 1;
+        else
+            bad = 1;
+    }
+    if (bad) {
+        fprintf(stderr, "usage: %s WIDTH HEIGHT R G B [draw] [trace]\n", argv[0]);
         return 2;
     }
-    tracing = argc == 7;
     trace("main() entered", t);
     int width = atoi(argv[1]), height = atoi(argv[2]);
     for (int i = 0; i < 3; ++i)

@@ -4,12 +4,16 @@
 #   bench/startup/run.sh [PATH/TO/zyl_run] [RUNS] [CONFIG] [BASELINE]
 #
 # Under one Xvfb (with openbox, black root) it starts, RUNS times each (10 by
-# default), interleaved so load changes hit all three alike:
+# default), interleaved so load changes hit them all alike:
 #   zyl_run   the launcher, with CONFIG beside it (default: the repository's
-#             example configuration; tests/data/multi-script/config_zyl_run.json
-#             has names in many scripts);
+#             example configuration);
+#   zyl_multi the launcher with tests/data/multi-script/config_zyl_run.json
+#             (names in many scripts, shaped, with fallback fonts);
 #   floor     floor.c: the same window (same hints, same size) with an OpenGL
 #             context and one frame cleared to the panel colour, nothing else;
+#   floor_draw  floor.c that also draws one textured triangle in its frame,
+#             for reference: the least any drawing adds to a clear (on a
+#             software OpenGL the driver compiles code for it);
 #   rofi      `rofi -dmenu` with two lines of input, for reference only;
 #   zyl_held  the launcher again while another client holds the keyboard
 #             (grab_holder.c), so its type-ahead grab is refused and retried;
@@ -23,9 +27,10 @@
 # panel colour (zyl_run, floor) or anything but the black root (rofi).
 # Resident memory (VmRSS) is read 1 s after the first frame. Idle CPU is
 # utime+stime over 5 s with the window open and untouched, in one extra run.
-# Bars: start-up <= 1.3 x floor, idle CPU <= 20 % of one core, and a refused
-# grab costs no start-up time (zyl_held ~ zyl_run); against a baseline,
-# start-up <= 1.05 x, resident memory <= +5 MiB.
+# Bars: start-up <= 1.10 x floor (both configurations), resident memory
+# <= 1.15 x floor, idle CPU <= 20 % of one core, and a refused grab costs no
+# start-up time (zyl_held ~ zyl_run); against a baseline, start-up <= 1.05 x,
+# resident memory <= +5 MiB, idle CPU unchanged (within 1 % of a core).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -60,20 +65,26 @@ cc -O2 -Wall -Wextra -o "$work/grab_holder" "$here/grab_holder.c" -lX11
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
 cp "$config" "$work/bin/config_zyl_run.json"
-programs=(zyl_run floor rofi zyl_held)
+mkdir "$work/multi"
+cp "$zyl" "$work/multi/zyl_run"
+cp "$repo/tests/data/multi-script/config_zyl_run.json" "$work/multi/config_zyl_run.json"
+programs=(zyl_run zyl_multi floor floor_draw rofi zyl_held)
 if [ -n "$baseline" ]; then
   mkdir "$work/base"
   cp "$baseline" "$work/base/zyl_run"
   cp "$config" "$work/base/config_zyl_run.json"
   programs+=(baseline)
 fi
-read -r width height bg < <(python3 - "$work/bin/config_zyl_run.json" <<'PY'
+panel() {  # CONFIG: window width, height and the panel colour
+  python3 - "$1" <<'PY'
 import json, sys
 c = json.load(open(sys.argv[1]))["settings"]["visuals"]
 print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
       ",".join(str(v) for v in c["colors"]["background"]))
 PY
-)
+}
+read -r width height bg < <(panel "$work/bin/config_zyl_run.json")
+read -r _ _ multi_bg < <(panel "$work/multi/config_zyl_run.json")
 
 ff="$work/firstframe"
 measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
@@ -81,7 +92,10 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
   case $name in
     zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run") ;;
     baseline) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/base/zyl_run") ;;
+    zyl_multi) line=$("$ff" --name "zyl_run GUI" --rgb "$multi_bg" --idle "$idle" -- "$work/multi/zyl_run") ;;
     floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
+    floor_draw) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- \
+                  "$work/floor" "$width" "$height" ${bg//,/ } draw) ;;
     rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 --idle "$idle" -- rofi -dmenu) ;;
     zyl_held)
       "$work/grab_holder" >"$work/held" & local holder=$!
@@ -94,6 +108,7 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
 }
 
 "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/bin/zyl_run" >/dev/null  # warm the caches
+"$ff" --name "zyl_run GUI" --rgb "$multi_bg" --settle 0 -- "$work/multi/zyl_run" >/dev/null
 [ -z "$baseline" ] || "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/base/zyl_run" >/dev/null
 for i in $(seq "$runs"); do
   for p in "${programs[@]}"; do measure "$p" 0; done
@@ -132,9 +147,15 @@ print("%-8s %4s %16s %18s %16s %10s %14s" % ("program", "runs", "exec->frame ms"
 for p, v in res.items():
     print("%-8s %4d %16.0f %18s %16.0f %10.1f %14.1f" % (p, v["n"], v["frame"],
           "(%.0f..%.0f)" % (v["fmin"], v["fmax"]), v["map"], v["rss"], v["idle"]))
-ratio = res["zyl_run"]["frame"] / res["floor"]["frame"]
-print()
-print("start-up zyl_run / floor = %.2f  (bar <= 1.30): %s" % (ratio, "PASS" if ratio <= 1.3 else "FAIL"))
+floor = res["floor"]
+for p in ("zyl_run", "zyl_multi"):
+    ratio = res[p]["frame"] / floor["frame"]
+    print("start-up %s / floor = %.2f  (bar <= 1.10): %s" % (p, ratio, "PASS" if ratio <= 1.10 else "FAIL"))
+ratio = res["zyl_run"]["rss"] / floor["rss"]
+print("resident memory zyl_run / floor = %.2f  (bar <= 1.15): %s" % (ratio, "PASS" if ratio <= 1.15 else "FAIL"))
+print("  for reference: floor_draw / floor = %.2f start-up, %.2f memory; zyl_multi / floor = %.2f memory"
+      % (res["floor_draw"]["frame"] / floor["frame"], res["floor_draw"]["rss"] / floor["rss"],
+         res["zyl_multi"]["rss"] / floor["rss"]))
 held = res["zyl_held"]["frame"] / res["zyl_run"]["frame"]
 print("start-up with the keyboard held elsewhere / without = %.2f  (no slower): %s"
       % (held, "PASS" if held <= 1.1 else "FAIL"))
@@ -146,7 +167,9 @@ if "baseline" in res:
     print("start-up zyl_run / baseline = %.3f  (bar <= 1.05): %s" % (ratio, "PASS" if ratio <= 1.05 else "FAIL"))
     more = res["zyl_run"]["rss"] - base["rss"]
     print("resident memory zyl_run - baseline = %+.1f MiB  (bar <= +5): %s" % (more, "PASS" if more <= 5 else "FAIL"))
-    print("idle CPU zyl_run - baseline = %+.1f %% of a core" % (res["zyl_run"]["idle"] - base["idle"]))
+    more = res["zyl_run"]["idle"] - base["idle"]
+    print("idle CPU zyl_run - baseline = %+.1f %% of a core  (unchanged, within 1): %s"
+          % (more, "PASS" if abs(more) <= 1 else "FAIL"))
 try:
     print("load average: %s" % open("/proc/loadavg").read().split()[:3])
 except OSError:
