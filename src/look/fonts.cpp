@@ -24,6 +24,11 @@ constexpr float min_raster = 6.0f, max_raster = 96.0f;
 constexpr float min_display = 1.0f, max_display = 2048.0f;
 constexpr char32_t replacement = 0xFFFD;
 constexpr size_t max_characters = 8192;
+// Dear ImGui indexes each font's glyphs by code point, two arrays up to the
+// highest one: a pictograph (U+1F4CB) makes them a megabyte a font, most of
+// it never read. Characters above this are placed in the atlas as glyphs of
+// ours instead, drawn by glyph like the glyphs only shaping makes.
+constexpr char32_t max_indexed = 0xFFFF;
 
 // One face and the characters of a style it draws. A face the system
 // thickens for bold is drawn by us: the atlas builder cannot thicken.
@@ -287,8 +292,8 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
     for (FaceUse& use : style) {
         ImVector<ImWchar>& ranges = use.ranges;
         for (char32_t c : use.chars) {
-            if (use.embolden && !is_white_space(c))
-                continue;  // thickened by us
+            if ((use.embolden && !is_white_space(c)) || c > max_indexed)
+                continue;  // thickened or placed by us
             if (!ranges.empty() && ranges.back() + 1 == static_cast<ImWchar>(c)) {
                 ranges.back() = static_cast<ImWchar>(c);
             } else {
@@ -355,12 +360,18 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vec
         font = font ? font : added;
     }
     const int strength = std::max(1, static_cast<int>(std::lround(em / 24.0f)));  // as FreeType's emboldening
-    for (const FaceUse& use : style) {
+    for (size_t f = 0; f < style.size(); ++f) {
+        const FaceUse& use = style[f];
         for (char32_t c : use.chars) {
+            const int thicken = use.embolden && !is_white_space(c) ? strength : 0;
             GlyphBitmap bitmap;
-            if (use.embolden && !is_white_space(c)
-                && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, strength, bitmap))
+            if (c > max_indexed) {
+                const uint32_t glyph = use.shaping ? use.shaping->glyph(c) : 0;
+                if (glyph != 0 && font && ttf_rasterise(use.face, static_cast<int>(glyph), em, thicken, bitmap))
+                    add_shaped_glyph(atlas, font, glyph_key(static_cast<uint32_t>(f), glyph), std::move(bitmap), own);
+            } else if (thicken && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, thicken, bitmap)) {
                 add_own_glyph(atlas, font, c, std::move(bitmap), own);
+            }
         }
     }
     GlyphBitmap box;

@@ -181,13 +181,30 @@ char32_t keysym_char(KeySym sym, KeysymToUtf32 to_utf32)
     return 0;
 }
 
-// Xlib's keyboard tables on a display connection of their own, opened once
-// the keyboard is ours: they turn the grab connection's key events into keys
-// and text as the window's own events would be.
+// Xlib's keyboard tables on a display connection of their own, opened when
+// the first key arrives (most starts see none, and the window is being made
+// meanwhile): they turn the grab connection's key events into keys and text
+// as the window's own events would be.
 struct Translator {
     Display* display = nullptr;
     KeysymToUtf32 to_utf32 = nullptr;
+    bool tried = false;
 };
+
+// False when the tables cannot be had (no key can then be translated).
+bool open_tables(Translator& tr)
+{
+    if (!tr.tried) {
+        tr.tried = true;
+        ZYL_TRACE_SCOPE("type-ahead", "key tables (Xlib, xkbcommon)");
+        tr.display = XOpenDisplay(nullptr);
+        if (tr.display) {
+            XkbUseExtension(tr.display, nullptr, nullptr);  // group and levels as the server has them
+            tr.to_utf32 = load_keysym_to_utf32();
+        }
+    }
+    return tr.display != nullptr;
+}
 
 // The character a key press types, or 0. XLookupString applies Shift, Caps
 // Lock and the layout's group; dead keys and compose sequences type nothing.
@@ -217,10 +234,10 @@ void refresh_tables(Display* display)
     }
 }
 
-void handle_event(const Translator& tr, const xcb_generic_event_t& event, HeldKeys& held, TypeAhead& s)
+void handle_event(Translator& tr, const xcb_generic_event_t& event, HeldKeys& held, TypeAhead& s)
 {
     const unsigned type = event.response_type & 0x7F;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+    if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || !open_tables(tr))
         return;
     refresh_tables(tr.display);
     const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
@@ -276,7 +293,7 @@ void handle_event(const Translator& tr, const xcb_generic_event_t& event, HeldKe
 }
 
 // Handles the events that have arrived, without waiting for more.
-void handle_pending(xcb_connection_t* c, const Translator& tr, HeldKeys& held, TypeAhead& s)
+void handle_pending(xcb_connection_t* c, Translator& tr, HeldKeys& held, TypeAhead& s)
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         handle_event(tr, *event, held, s);
@@ -370,18 +387,9 @@ void take_keys(TypeAhead& s)
 
     // Keys typed from now on wait on the connection until read.
     Translator tr;
-    {
-        ZYL_TRACE_SCOPE("type-ahead", "key tables (Xlib, xkbcommon)");
-        tr.display = XOpenDisplay(nullptr);
-        if (tr.display) {
-            XkbUseExtension(tr.display, nullptr, nullptr);  // group and levels as the server has them
-            tr.to_utf32 = load_keysym_to_utf32();
-        }
-    }
-
     Clock::time_point release_at = Clock::now() + grab_hold_for;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {s.wake_read, POLLIN, 0}};
-    while (tr.display && !s.stop.load() && !xcb_connection_has_error(c)) {
+    while ((tr.display || !tr.tried) && !s.stop.load() && !xcb_connection_has_error(c)) {
         // xcb may have read events into its queue already; poll() would not
         // see those, so handle them before sleeping.
         handle_pending(c, tr, held, s);
@@ -396,10 +404,9 @@ void take_keys(TypeAhead& s)
     // typed after that go to the window, so none is lost in between.
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    if (tr.display) {
-        handle_pending(c, tr, held, s);
+    handle_pending(c, tr, held, s);
+    if (tr.display)
         XCloseDisplay(tr.display);
-    }
 
     // The release of a key still down now goes to the window, which never
     // saw it pressed; GLFW drops such a release. Release it here, or the

@@ -70,6 +70,35 @@ std::string hex(char32_t c)
     return name;
 }
 
+// How a character is drawn in a label font: Dear ImGui's glyph for it, or,
+// above U+FFFF, the quad the fonts place for its glyph (the missing-glyph
+// box is not found). Advance and corners in the font's pixels.
+struct Drawn {
+    bool found = false, visible = false;
+    float advance = 0, y0 = 0, y1 = 0, width = 0;
+};
+
+Drawn drawn(char32_t c, const ImFont* font, float size, bool strong)
+{
+    if (c <= 0xFFFF) {
+        const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        if (!glyph)
+            return {};
+        return {true, glyph->Visible != 0, glyph->AdvanceX, glyph->Y0, glyph->Y1, glyph->X1 - glyph->X0};
+    }
+    std::string text;
+    utf8_append(text, c);
+    float pen = 0;
+    std::vector<PlacedGlyph> quads;
+    if (!place_text(text, size, strong, pen, quads) || quads.size() != 1)
+        return {};
+    const PlacedGlyph& q = quads.front();
+    const ImFontGlyph* box = font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box));
+    if (box && q.u0 == box->U0 && q.v0 == box->V0)
+        return {};
+    return {true, q.x1 > q.x0, pen, q.y0, q.y1, q.x1 - q.x0};
+}
+
 // The glyphs of every font of the current context's atlas, in order.
 std::vector<std::vector<unsigned>> atlas_glyphs()
 {
@@ -92,16 +121,18 @@ TEST(Fonts, EveryCharacterOfEveryLabelInManyScriptsIsARealGlyph)
     const struct {
         const char* what;
         ImFont* font;
-    } fonts[] = {{"heading", label_font(sizes.heading_font_size, true).font},
-                 {"rows", label_font(sizes.item_font_size, true).font},
-                 {"search field", run.body()}};
+        float size;
+        bool strong;
+    } fonts[] = {{"heading", label_font(sizes.heading_font_size, true).font, sizes.heading_font_size, true},
+                 {"rows", label_font(sizes.item_font_size, true).font, sizes.item_font_size, true},
+                 {"search field", run.body(), 13, false}};
     for (const std::string& text : launcher_font_request(config).texts)
         for (char32_t c : code_points(drawable_text(text)))
             for (const auto& font : fonts) {
-                const ImFontGlyph* glyph = font.font->FindGlyphNoFallback(static_cast<ImWchar>(c));
-                ASSERT_NE(glyph, nullptr) << hex(c) << " of \"" << text << "\" in the " << font.what << " font"
-                                          << font_packages;
-                EXPECT_TRUE(glyph->Visible || c == U' ') << hex(c) << " of \"" << text << "\"";
+                const Drawn glyph = drawn(c, font.font, font.size, font.strong);
+                ASSERT_TRUE(glyph.found) << hex(c) << " of \"" << text << "\" in the " << font.what << " font"
+                                         << font_packages;
+                EXPECT_TRUE(glyph.visible || c == U' ') << hex(c) << " of \"" << text << "\"";
             }
 }
 
@@ -111,14 +142,14 @@ TEST(Fonts, GlyphsOfEveryScriptSitOnTheTextLine)
     const ImFont* font = label_font(18, true).font;
     for (char32_t c : {U'x', U'\u00C4', U'\u0395', U'\u041C', U'\u65E5', U'\uD55C', U'\u0E17', U'\u0939', U'\U0001F3AE',
                        U'\U0001F4CB'}) {
-        const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        ASSERT_NE(glyph, nullptr) << hex(c) << font_packages;
-        EXPECT_GT(glyph->AdvanceX, font->FontSize * 0.3f) << hex(c);
+        const Drawn glyph = drawn(c, font, 18, true);
+        ASSERT_TRUE(glyph.found) << hex(c) << font_packages;
+        EXPECT_GT(glyph.advance, font->FontSize * 0.3f) << hex(c);
         // The bottom near the baseline, the top below the line's top.
-        EXPECT_GT(glyph->Y1, font->Ascent * 0.6f) << hex(c);
-        EXPECT_LT(glyph->Y0, font->Ascent * 0.7f) << hex(c);
-        EXPECT_GE(glyph->Y0, -1.0f) << hex(c);
-        EXPECT_LE(glyph->Y1, font->Ascent - font->Descent + 1.0f) << hex(c);
+        EXPECT_GT(glyph.y1, font->Ascent * 0.6f) << hex(c);
+        EXPECT_LT(glyph.y0, font->Ascent * 0.7f) << hex(c);
+        EXPECT_GE(glyph.y0, -1.0f) << hex(c);
+        EXPECT_LE(glyph.y1, font->Ascent - font->Descent + 1.0f) << hex(c);
     }
 }
 
@@ -147,10 +178,12 @@ TEST(Fonts, StrongLabelsAreBoldWhereTheFamilyIsElseThickened)
     // A thickened outline is exactly one pixel wider; a bold face is a face
     // of its own, wider or narrower letter by letter, never all by one pixel.
     auto thickened = [&](char32_t c) {
-        const ImFontGlyph* bold = strong->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        const ImFontGlyph* regular = run.body()->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        EXPECT_TRUE(bold && regular) << hex(c) << font_packages;
-        return bold && regular && std::fabs(bold->AdvanceX - (regular->AdvanceX + 1.0f)) < 0.05f;
+        const Drawn bold = drawn(c, strong, 13, true), regular = drawn(c, run.body(), 13, false);
+        EXPECT_TRUE(bold.found && regular.found) << hex(c) << font_packages;
+        // Dear ImGui's glyphs carry the thickened advance; the glyphs placed
+        // by the fonts are advanced as shaped, and their ink is wider.
+        const float more = c <= 0xFFFF ? bold.advance - regular.advance : bold.width - regular.width;
+        return bold.found && regular.found && std::fabs(more - 1.0f) < 0.05f;
     };
     // The system's sans-serif family has a bold face (DejaVu Sans, Noto Sans);
     // WenQuanYi and Symbola have none.
@@ -187,7 +220,7 @@ TEST(Fonts, BeyondEightThousandCharactersTheRestAreBoxes)
     const ImFont* strong = label_font(18, true).font;
     // The screens' own characters come first, then the name's in order.
     for (char32_t c : {U'\U0001F4CB', U'Z', U'\u4E00', U'\u4E01'})
-        EXPECT_NE(strong->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << hex(c);
+        EXPECT_TRUE(drawn(c, strong, 18, true).found) << hex(c);
     EXPECT_EQ(strong->FindGlyph(0x4E00 + 8299), strong->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)));
 }
 
