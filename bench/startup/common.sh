@@ -30,3 +30,14 @@ launcher_binary() {  # [PATH] [BUILD_NAME [CMAKE_ARG...]]
   [ -x "$zyl" ] || { echo "no launcher at $zyl" >&2; return 1; }
   echo "$zyl"
 }
+
+# The window's configured width and height and the panel's colour (R,G,B),
+# on one line: what firstframe.c looks for and the floor is given.
+panel() {  # CONFIG
+  python3 - "$1" <<'PY'
+import json, sys
+c = json.load(open(sys.argv[1]))["settings"]["visuals"]
+print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
+      ",".join(str(v) for v in c["colors"]["background"]))
+PY
+}

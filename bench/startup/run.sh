@@ -75,14 +75,6 @@ if [ -n "$baseline" ]; then
   cp "$config" "$work/base/config_zyl_run.json"
   programs+=(baseline)
 fi
-panel() {  # CONFIG: window width, height and the panel colour
-  python3 - "$1" <<'PY'
-import json, sys
-c = json.load(open(sys.argv[1]))["settings"]["visuals"]
-print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
-      ",".join(str(v) for v in c["colors"]["background"]))
-PY
-}
 read -r width height bg < <(panel "$work/bin/config_zyl_run.json")
 read -r _ _ multi_bg < <(panel "$work/multi/config_zyl_run.json")
 
@@ -121,32 +113,13 @@ for p in "${programs[@]}"; do
   sed -i '$d' "$work/res-$p"
 done
 
-python3 - "$work" "$runs" "${programs[@]}" <<'PY'
-import statistics, sys, os
-work, runs, programs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-def rows(path):
-    out = []
-    for line in open(path):
-        out.append({k: float(v) for k, v in (f.split("=") for f in line.split())})
-    return out
-res = {}
-for p in programs:
-    r = rows(os.path.join(work, "res-" + p))
-    idle = rows(os.path.join(work, "res-" + p + ".idle"))[0]
-    res[p] = {
-        "n": len(r),
-        "frame": statistics.median(x["frame_ms"] for x in r),
-        "fmin": min(x["frame_ms"] for x in r), "fmax": max(x["frame_ms"] for x in r),
-        "map": statistics.median(x["map_ms"] for x in r),
-        "rss": statistics.median(x["rss_kb"] for x in r) / 1024,
-        "idle": idle["idle_cpu_pct"],
-    }
+python3 - "$here" "$work" "${programs[@]}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from summary import print_load, print_table, results
+res = results(sys.argv[2], sys.argv[3:])
+print_table(res)
 print()
-print("%-8s %4s %16s %18s %16s %10s %14s" % ("program", "runs", "exec->frame ms", "(min..max)",
-      "exec->mapped ms", "RSS MiB", "idle CPU %core"))
-for p, v in res.items():
-    print("%-8s %4d %16.0f %18s %16.0f %10.1f %14.1f" % (p, v["n"], v["frame"],
-          "(%.0f..%.0f)" % (v["fmin"], v["fmax"]), v["map"], v["rss"], v["idle"]))
 floor = res["floor"]
 for p in ("zyl_run", "zyl_multi"):
     ratio = res[p]["frame"] / floor["frame"]
@@ -170,8 +143,5 @@ if "baseline" in res:
     more = res["zyl_run"]["idle"] - base["idle"]
     print("idle CPU zyl_run - baseline = %+.1f %% of a core  (unchanged, within 1): %s"
           % (more, "PASS" if abs(more) <= 1 else "FAIL"))
-try:
-    print("load average: %s" % open("/proc/loadavg").read().split()[:3])
-except OSError:
-    pass
+print_load()
 PY

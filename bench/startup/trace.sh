@@ -29,13 +29,7 @@ cc -O2 -Wall -Wextra -o "$work/floor" "$here/floor.c" -lglfw -lGL
 mkdir "$work/bin"
 cp "$zyl" "$work/bin/zyl_run"
 cp "$config" "$work/bin/config_zyl_run.json"
-read -r width height bg < <(python3 - "$config" <<'PY'
-import json, sys
-c = json.load(open(sys.argv[1]))["settings"]["visuals"]
-print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
-      ",".join(str(v) for v in c["colors"]["background"]))
-PY
-)
+read -r width height bg < <(panel "$config")
 
 start() {  # NAME RUN
   case $1 in

@@ -64,13 +64,7 @@ x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -mwindows -o "$work/bin/floor.exe" "$he
 cc -O2 -Wall -Wextra -o "$work/firstframe" "$here/firstframe.c" -lX11
 cp "$build/src/main/zyl_run.exe" "$work/bin/zyl_run.exe"
 cp "$config" "$work/bin/config_zyl_run.json"
-read -r width height bg < <(python3 - "$work/bin/config_zyl_run.json" <<'PY'
-import json, sys
-c = json.load(open(sys.argv[1]))["settings"]["visuals"]
-print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
-      ",".join(str(v) for v in c["colors"]["background"]))
-PY
-)
+read -r width height bg < <(panel "$work/bin/config_zyl_run.json")
 echo "built in $((SECONDS - started)) s" >&2
 
 # A fresh prefix in $work (Wine's defaults: no virtual desktop), then a
@@ -120,39 +114,17 @@ for p in "${programs[@]}"; do
   sed -i '$d' "$work/res-$p"
 done
 
-python3 - "$work" "$(wine --version)" "${programs[@]}" <<'PY'
-import statistics, sys, os
-work, wine, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
-def rows(path):
-    out = []
-    for line in open(path):
-        out.append({k: float(v) for k, v in (f.split("=") for f in line.split())})
-    return out
-res = {}
-for p in programs:
-    r = rows(os.path.join(work, "res-" + p))
-    idle = rows(os.path.join(work, "res-" + p + ".idle"))[0]
-    res[p] = {
-        "n": len(r),
-        "frame": statistics.median(x["frame_ms"] for x in r),
-        "fmin": min(x["frame_ms"] for x in r), "fmax": max(x["frame_ms"] for x in r),
-        "map": statistics.median(x["map_ms"] for x in r),
-        "rss": statistics.median(x["rss_kb"] for x in r) / 1024,
-        "idle": idle["idle_cpu_pct"],
-    }
+python3 - "$here" "$work" "$(wine --version)" "${programs[@]}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from summary import print_load, print_table, results
+res = results(sys.argv[2], sys.argv[4:])
 print()
-print("Under %s: an indication only (Wine's own start of a process is in both; Wine is not Windows)" % wine)
-print("%-11s %4s %16s %18s %16s %10s %14s" % ("program", "runs", "exec->frame ms", "(min..max)",
-      "exec->mapped ms", "RSS MiB", "idle CPU %core"))
-for p, v in res.items():
-    print("%-11s %4d %16.0f %18s %16.0f %10.1f %14.1f" % (p, v["n"], v["frame"],
-          "(%.0f..%.0f)" % (v["fmin"], v["fmax"]), v["map"], v["rss"], v["idle"]))
+print("Under %s: an indication only (Wine's own start of a process is in both; Wine is not Windows)" % sys.argv[3])
+print_table(res)
 ratio = res["zyl_run.exe"]["frame"] / res["floor.exe"]["frame"]
 print()
 print("start-up zyl_run.exe / floor.exe under Wine = %.2f  (indication only, no bar)" % ratio)
-try:
-    print("load average: %s" % open("/proc/loadavg").read().split()[:3])
-except OSError:
-    pass
+print_load()
 PY
 echo "took $((SECONDS - started)) s (on the display)" >&2
