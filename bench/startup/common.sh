@@ -41,3 +41,22 @@ print(int(c["sizes"]["window_width"]), int(c["sizes"]["window_height"]),
       ",".join(str(v) for v in c["colors"]["background"]))
 PY
 }
+
+# RUNS timed starts of each program, interleaved so that load changes hit
+# them all alike, then one idle start each, through the caller's
+# `measure NAME IDLE_SECONDS` (which appends firstframe.c's line to
+# $work/res-NAME); the idle start's line goes to $work/res-NAME.idle.
+measure_interleaved() {  # RUNS PROGRAM...
+  local runs=$1 p i
+  shift
+  for i in $(seq "$runs"); do
+    for p in "$@"; do measure "$p" 0; done
+    printf '.' >&2
+  done
+  echo >&2
+  for p in "$@"; do
+    measure "$p" 5
+    tail -n1 "$work/res-$p" >"$work/res-$p.idle"
+    sed -i '$d' "$work/res-$p"
+  done
+}

@@ -102,16 +102,7 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
 "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/bin/zyl_run" >/dev/null  # warm the caches
 "$ff" --name "zyl_run GUI" --rgb "$multi_bg" --settle 0 -- "$work/multi/zyl_run" >/dev/null
 [ -z "$baseline" ] || "$ff" --name "zyl_run GUI" --rgb "$bg" --settle 0 -- "$work/base/zyl_run" >/dev/null
-for i in $(seq "$runs"); do
-  for p in "${programs[@]}"; do measure "$p" 0; done
-  printf '.' >&2
-done
-echo >&2
-for p in "${programs[@]}"; do
-  measure "$p" 5
-  tail -n1 "$work/res-$p" >"$work/res-$p.idle"
-  sed -i '$d' "$work/res-$p"
-done
+measure_interleaved "$runs" "${programs[@]}"
 
 python3 - "$here" "$work" "${programs[@]}" <<'PY'
 import sys

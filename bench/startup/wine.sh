@@ -103,16 +103,7 @@ measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/res-NAME
 
 # Warm the caches, Wine's first loads of each program's DLLs among them.
 for p in "${programs[@]}"; do start "$p" --settle 0 --timeout 60 >/dev/null; done
-for i in $(seq "$runs"); do
-  for p in "${programs[@]}"; do measure "$p" 0; done
-  printf '.' >&2
-done
-echo >&2
-for p in "${programs[@]}"; do
-  measure "$p" 5
-  tail -n1 "$work/res-$p" >"$work/res-$p.idle"
-  sed -i '$d' "$work/res-$p"
-done
+measure_interleaved "$runs" "${programs[@]}"
 
 python3 - "$here" "$work" "$(wine --version)" "${programs[@]}" <<'PY'
 import sys
