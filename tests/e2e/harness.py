@@ -424,6 +424,10 @@ def _libx11():
     """libX11 through ctypes, for the few requests no command-line tool makes."""
     import ctypes
     import ctypes.util
+    global _X_ERROR_HANDLER, _ignore_x_error
+    if _ignore_x_error is None:  # kept here for the life of the process: Xlib holds the pointer
+        _X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        _ignore_x_error = _X_ERROR_HANDLER(_ignore_x_error_impl)
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -452,7 +456,19 @@ def _libx11():
     x11.XPending.argtypes = [ctypes.c_void_p]
     x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
     x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    # A window watched or focused may be gone by the time a request names it;
+    # Xlib's default handler would end the harness for that.
+    x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+    x11.XSetErrorHandler(_ignore_x_error)
     return x11
+
+
+def _ignore_x_error_impl(display, event):
+    return 0
+
+
+_X_ERROR_HANDLER = None
+_ignore_x_error = None
 
 
 def _open_x(display_name):
@@ -553,16 +569,21 @@ class GrabWatch:
 
     def wait_key_presses(self, count, alive=lambda: True, timeout=15):
         """Returns once `count` key presses (auto-repeats too) have reached
-        the window that has the keyboard focus now (clients other than its
-        owner may watch its key presses too), or as soon as alive() is false."""
+        the windows that have had the keyboard focus since the call (clients
+        other than its owner may watch a window's key presses too: each
+        window that gets the focus meanwhile is watched as well), or as soon
+        as alive() is false."""
         import ctypes
         focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        watched = []
 
-        def a_window_has_it():  # not None (0) or PointerRoot (1)
+        def watch_focus():  # True once a window (not None, 0, or PointerRoot, 1) is watched
             self.x11.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
-            return focus.value > 1
-        _poll("a window with the keyboard focus", a_window_has_it, timeout)
-        self.x11.XSelectInput(self.dpy, focus.value, 1)  # KeyPressMask
+            if focus.value > 1 and focus.value not in watched:
+                self.x11.XSelectInput(self.dpy, focus.value, 1)  # KeyPressMask
+                watched.append(focus.value)
+            return bool(watched)
+        _poll("a window with the keyboard focus", watch_focus, timeout)
         seen = [0]
 
         def counted(event):
@@ -575,7 +596,9 @@ class GrabWatch:
                 return
             except HarnessError:
                 if time.monotonic() > end:
-                    raise HarnessError("timed out after %.1f s waiting for %d key presses" % (timeout, count))
+                    raise HarnessError("timed out after %.1f s waiting for %d key presses (%d seen) on the "
+                                       "focused windows %s" % (timeout, count, seen[0], [hex(w) for w in watched]))
+                watch_focus()
 
     def wait_grab(self, timeout=15):
         """Returns once some client has grabbed the keyboard since the
