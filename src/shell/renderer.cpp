@@ -106,10 +106,7 @@ bool renderer_init(ImFontAtlas& atlas)
 
 void renderer_draw(const ImDrawData& data, int fb_width, int fb_height, const float colour[4])
 {
-    if (!gl.glClear)
-        return;
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glViewport(0, 0, fb_width, fb_height);
+    gl.glDisable(GL_SCISSOR_TEST);  // a clear honours the scissor, not the viewport
     gl.glClearColor(colour[0], colour[1], colour[2], colour[3]);
     gl.glClear(GL_COLOR_BUFFER_BIT);
     if (fb_width <= 0 || fb_height <= 0)

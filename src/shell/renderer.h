@@ -14,7 +14,8 @@ struct ImFontAtlas;
 // atlas's pixels, which are not needed again. False when the context lacks
 // a function (nothing is drawn then).
 bool renderer_init(ImFontAtlas& atlas);
-// Clears the framebuffer to `colour` (RGBA, 0..1) and draws the frame.
+// Clears the framebuffer to `colour` (RGBA, 0..1) and draws the frame; only
+// after renderer_init succeeded.
 void renderer_draw(const ImDrawData& data, int fb_width, int fb_height, const float colour[4]);
 // Frees the texture; the context must still be current.
 void renderer_shutdown();
