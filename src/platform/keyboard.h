@@ -47,28 +47,36 @@ void typeahead_prepare();
 // after it was taken, and in any case when the process ends.
 void typeahead_begin();
 
-// False once type-ahead takes no more keys by itself (its time is up, or, on
-// Windows, the window has the keyboard focus): what it took waits for
+// The window has the keyboard focus: type-ahead lets go of the keyboard as
+// soon as no key it took is still down, so that a key's press and release,
+// or the keys of a chord, never come half from it and half from the window.
+void typeahead_window_focused();
+
+// False once type-ahead takes no more keys (the window had the focus and no
+// key taken was down, or its time is up): what is left waits for
 // typeahead_end.
 bool typeahead_taking();
 
-// What type-ahead hands over when it ends.
-struct TypeAheadResult {
-    // Every event taken since typeahead_begin, in arrival order; a key of
-    // ours still held at the end closes the list with a release (its real
-    // release goes to the window, which never saw it pressed).
-    std::vector<InputEvent> events;
-    // Keys that were already down for someone else when the keyboard was
-    // taken and are still down: their auto-repeats and their release now go
-    // to the window, where they must not act (the Enter that started us from
-    // a terminal, held a little long). Named by the scan code the window
-    // system reports with a key event: the X key code; on Windows the scan
-    // code, plus 0x100 for an extended key.
-    std::vector<int> held_elsewhere;
+// The events taken so far and not handed out before, in arrival order: keys
+// typed ahead reach the window frame by frame while it is being taken.
+std::vector<InputEvent> typeahead_take();
+
+// Gives the keyboard back (before returning) and hands over what is left,
+// in order; a key of ours still held closes the list with a release (its
+// real release goes to the window, which never saw it pressed). Call it at
+// once when the window receives a key of its own. Safe to call without
+// typeahead_begin, and more than once (later calls return nothing).
+std::vector<InputEvent> typeahead_end();
+
+// The window's own handles, as the window system names them.
+struct NativeWindow {
+    void* display = nullptr;   // X11: the Display of the window's connection
+    unsigned long window = 0;  // X11: the window
+    void* hwnd = nullptr;      // Windows: the HWND
 };
 
-// Gives the keyboard back (before returning) and hands over what was taken.
-// Call it as soon as the window has the keyboard focus: while the keyboard is
-// taken the window gets no key events at all. Safe to call without
-// typeahead_begin, and more than once (later calls return nothing).
-TypeAheadResult typeahead_end();
+// From now until the window is gone, the window's key events of a key held
+// for someone else since before the start (its repeats, its release) are
+// dropped before the window's toolkit sees them; the key's next press is
+// the window's. Call it before the window can receive a key.
+void typeahead_watch_window(const NativeWindow& window);

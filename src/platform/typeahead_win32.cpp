@@ -1,10 +1,13 @@
 // Type-ahead on Windows: from typeahead_begin() until a window of this
-// process has the keyboard focus, a low-level keyboard hook on a thread of its
-// own takes every key typed and keeps it, so that keys typed while the window
-// is still being made do not go to the window that had the focus. Being the
-// foreground window is not enough: a window can be in front a while before
-// the focus is set in it, and keys passed on in between reach no window
-// (under Wine they were lost so).
+// process has the keyboard focus and no key taken is down, a low-level
+// keyboard hook on a thread of its own takes every key typed and keeps it,
+// so that keys typed while the window is still being made do not go to the
+// window that had the focus. Being the foreground window is not enough: a
+// window can be in front a while before the focus is set in it, and keys
+// passed on in between reach no window (under Wine they were lost so).
+// Whose each key event is, is settled in key_owners.cpp; the window's own
+// key messages are read into it before its toolkit sees them
+// (typeahead_watch_window).
 //
 // Dead keys: the hook calls ToUnicodeEx with flag 0x4 ("do not change the
 // keyboard state", Windows 10 1607 and later), so that translating a swallowed
@@ -17,6 +20,8 @@
 // and composes on its own, so nothing is remembered here.
 
 #include "platform/keyboard.h"
+#include "platform/key_owners.h"
+#include "trace/key_trace.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -42,11 +47,12 @@ constexpr UINT keep_state = 0x4;
 struct TypeAhead {
     std::thread thread;           // the caller's thread only
     HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
-    std::atomic<bool> taking{false};  // false once our window has the focus or time is up
+    std::atomic<bool> taking{false};  // false once the window can have every key, or time is up
+    std::atomic<bool> focused{false};  // the window said it has the keyboard focus
 
     std::mutex mutex;
-    std::vector<InputEvent> events;  // guarded by mutex, in arrival order
-    std::vector<int> held_elsewhere;  // guarded by mutex, set as the hook is removed
+    TypeAheadKeys keys;            // guarded by mutex
+    std::vector<InputEvent> rest;  // guarded by mutex: what is left once taking ends
 };
 
 // Made once and never destroyed: a std::thread still joinable when static
@@ -58,13 +64,6 @@ TypeAhead& shared()
     return *s;
 }
 
-// Who a key that is down was pressed for.
-enum class Owner : unsigned char {
-    None,     // up, or its press came before the hook and after the first look
-    Ours,     // its press was taken
-    Foreign,  // down before the hook, or its press was passed on
-};
-
 // A dead key waiting for the key it modifies.
 struct DeadKey {
     bool pending = false;
@@ -73,26 +72,14 @@ struct DeadKey {
     HKL layout = nullptr;
 };
 
-// The hook thread's own view of the keyboard. GetKeyboardState is of no use:
-// keys we swallow never reach any thread's key state.
+// The hook thread's own view of the keyboard, for ToUnicodeEx.
+// GetKeyboardState is of no use: keys we swallow never reach any thread's
+// key state.
 struct Collector {
     TypeAhead* shared = nullptr;
     ULONGLONG give_back_at = 0;  // GetTickCount64() time
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
-    Owner owner[256] = {};
-    // Down before the hook came and not let go since (where the system's
-    // record is not trusted: and seen auto-repeating).
-    bool down_before[256] = {};
-    // Where the system's word on which keys are down cannot be trusted
-    // (Wine, see trusted_key_state), a key it calls down is only suspect,
-    // and its first press is taken as a press until a second press without
-    // a release shows it was an auto-repeat: then the events it gave are
-    // taken back (provisional: their place in the event list and number).
-    bool suspect[256] = {};
-    struct Provisional { bool set = false; size_t at = 0, count = 0; } provisional[256];
-    bool trust_key_state = true;
-    int scan[256] = {};          // the latest scan code seen (plus 0x100 if extended), by key
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
 };
@@ -111,18 +98,22 @@ bool trusted_key_state()
     return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
 }
 
-// Takes back the events a suspect key's first press gave (see Collector).
-void take_back(Collector& c, UINT vk)
+// The name key_owners.cpp knows a key by: its scan code, plus 0x100 for an
+// extended key, as the window's key messages carry it. A character sent as
+// a key (VK_PACKET) is no key anyone holds.
+int key_id(const KBDLLHOOKSTRUCT& k)
 {
-    Collector::Provisional& p = c.provisional[vk];
-    TypeAhead& s = *c.shared;
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.events.erase(s.events.begin() + static_cast<std::ptrdiff_t>(p.at),
-                   s.events.begin() + static_cast<std::ptrdiff_t>(p.at + p.count));
-    for (Collector::Provisional& other : c.provisional)
-        if (other.set && other.at > p.at)
-            other.at -= p.count;
-    p = {};
+    if (k.vkCode == VK_PACKET)
+        return -1;
+    return static_cast<int>(k.scanCode & 0xFF) | ((k.flags & LLKHF_EXTENDED) ? 0x100 : 0);
+}
+
+int key_id_of_vk(UINT vk)
+{
+    UINT code = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX);
+    if ((code & 0xFF) == 0)
+        return -1;
+    return static_cast<int>(code & 0xFF) | ((code & 0xFF00) == 0xE000 ? 0x100 : 0);
 }
 
 // True once a window of this process has the keyboard focus: keys typed from
@@ -340,58 +331,63 @@ int to_chars(Collector& c, const wchar_t* units, int n, char32_t* out)
     return count;
 }
 
+// Ends the taking, the hook's lock held: from now on every key goes on to
+// whichever window has the focus, ours by then, and is read in there.
+void end_taking(TypeAhead& s)
+{
+    if (!s.taking.exchange(false))
+        return;
+    s.rest = keys_end(s.keys);
+    ZYL_TRACE_KEY("hook", "ended: events left to hand over", s.rest.size(), 0);
+}
+
+// True once our window has the keyboard focus and no key taken is down, the
+// hook's lock held: every key from then on can go to the window whole.
+bool window_can_have_keys(TypeAhead& s)
+{
+    return (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
+}
+
 // Decides about one key event: true if it is taken (and recorded), false if
 // it goes on to the system.
 bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
 {
     UINT vk = sided_vk(k);
     bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    Owner owner = c.owner[vk];
-    update_state(c, vk, press);
-    unsigned mods = current_mods(c);
-    c.scan[vk] = static_cast<int>(k.scanCode & 0xFF) | ((k.flags & LLKHF_EXTENDED) ? 0x100 : 0);
-
+    const int id = key_id(k);
     TypeAhead& s = *c.shared;
-    if (s.taking.load() && (own_window_has_focus() || GetTickCount64() >= c.give_back_at))
-        s.taking = false;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+        end_taking(s);
+    update_state(c, vk, press);
+    if (!s.taking.load()) {
+        ZYL_TRACE_KEY("hook", press ? "press passed on (taking ended)" : "release passed on (taking ended)", id,
+                      vk);
+        return false;  // the window reads it in
+    }
+    unsigned mods = current_mods(c);
 
-    if (press && c.provisional[vk].set) {
-        // A second press without a release: the suspect key was held after
-        // all, and its first press an auto-repeat.
-        take_back(c, vk);
-        c.owner[vk] = Owner::Foreign;
-        c.down_before[vk] = true;
+    const KeyVerdict verdict = key_taken(s.keys, id, press);
+    if (verdict == KeyVerdict::NotOurs) {
+        // A repeat or the release of a key held for someone else goes to
+        // them: otherwise the modifiers of the hotkey that started us would
+        // stay down over there. If that is our window by now, it reads the
+        // event in itself, in its order.
+        const bool to_us = own_window_has_focus();
+        if (!to_us)
+            key_not_ours(s.keys, id, press);
+        ZYL_TRACE_KEY("hook", to_us ? "not ours, passed on to our window" : "not ours, passed on", id, vk);
         return false;
     }
-    if (!press) {
-        c.owner[vk] = Owner::None;
-        c.down_before[vk] = c.suspect[vk] = false;
-        c.provisional[vk] = {};
-        // A release whose press went elsewhere goes there too; otherwise the
-        // modifiers of the hotkey that started us would stay down over there.
-        if (owner != Owner::Ours || !s.taking.load())
-            return false;
-    } else {
-        if (owner == Owner::Foreign)
-            return false;  // the auto-repeat of a key held for someone else
-        // The Windows keys and everything typed with one held belong to the
-        // system's shortcuts; lock keys are passed on so that the system's
-        // toggle state, its lights and ours stay the same.
-        bool pass = !s.taking.load() || vk == VK_LWIN || vk == VK_RWIN || (mods & ModSuper) ||
-                    vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL;
-        if (pass) {
-            c.owner[vk] = Owner::Foreign;
-            return false;
-        }
-        c.owner[vk] = Owner::Ours;
+    // The Windows keys and everything typed with one held belong to the
+    // system's shortcuts; lock keys are passed on so that the system's
+    // toggle state, its lights and ours stay the same.
+    if (verdict == KeyVerdict::Press && (vk == VK_LWIN || vk == VK_RWIN || (mods & ModSuper) ||
+                                         vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL)) {
+        key_let_go(s.keys, id);
+        ZYL_TRACE_KEY("hook", "press let go (system key)", id, vk);
+        return false;
     }
-    const bool first_of_suspect = press && owner == Owner::None && c.suspect[vk];
-    c.suspect[vk] = false;
-
-    InputEvent key;
-    key.key = key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0);
-    key.action = !press ? KeyAction::Release : owner == Owner::Ours ? KeyAction::Repeat : KeyAction::Press;
-    key.mods = mods;
 
     char32_t chars[16];
     int count = 0;
@@ -410,18 +406,16 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
         }
         count = to_chars(c, units, n, chars);
     }
-
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (first_of_suspect)
-        c.provisional[vk] = {true, s.events.size(), 1 + static_cast<size_t>(count)};
-    s.events.push_back(key);
-    for (int i = 0; i < count; i++) {
-        InputEvent text;
-        text.type = InputEvent::Type::Text;
-        text.ch = chars[i];
-        s.events.push_back(text);
-    }
-    return true;
+    keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count);
+    ZYL_TRACE_KEY("hook", verdict == KeyVerdict::Release ? "release taken, passed on"
+                          : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", id,
+                  count > 0 ? static_cast<long>(chars[0]) : 0L);
+    // A release taken is passed on all the same: no window saw the press, so
+    // none acts on it, but the system's record of the key is set right.
+    // Wine marks a key held while our window gets the focus as down (from
+    // the X server's keymap), and a swallowed release left Control down for
+    // good: the next letter typed a control character.
+    return verdict != KeyVerdict::Release;
 }
 
 LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
@@ -440,45 +434,55 @@ void run(TypeAhead& s)
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
-    c.trust_key_state = trusted_key_state();
 
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
+    // Shift, Control and Alt are asked by side only: the generic codes name
+    // the left key's scan code.
+    auto counted = [](int vk) { return vk >= 8 && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU; };
     bool down_before[256];
     for (int vk = 0; vk < 256; vk++)
-        down_before[vk] = (GetAsyncKeyState(vk) & 0x8000) != 0;
+        down_before[vk] = counted(vk) && (GetAsyncKeyState(vk) & 0x8000) != 0;
 
     collector = &c;
     // A low-level hook is called on this thread, through its message queue.
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
     if (!hook) {
         collector = nullptr;
-        s.taking = false;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        end_taking(s);
         return;
     }
+    ZYL_TRACE_KEY("hook", "keyboard taken", 0, 0);
     c.give_back_at = GetTickCount64() + hold_for_ms;
 
-    for (int vk = 0; vk < 256; vk++) {
-        if (GetAsyncKeyState(vk) & 0x8000) {
+    {
+        std::vector<int> down;
+        for (int vk = 0; vk < 256; vk++) {
+            if (!counted(vk) || !(GetAsyncKeyState(vk) & 0x8000))
+                continue;
             c.state[vk] = 0x80;
-            if (down_before[vk] && c.trust_key_state) {
-                c.owner[vk] = Owner::Foreign;
-                c.down_before[vk] = true;
-            } else if (down_before[vk]) {
-                c.suspect[vk] = true;
+            if (down_before[vk] && key_id_of_vk(static_cast<UINT>(vk)) >= 0) {
+                down.push_back(key_id_of_vk(static_cast<UINT>(vk)));
+                ZYL_TRACE_KEY("hook", "down before the start", down.back(), vk);
             }
         }
+        for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
+            c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
+        fill_in_generic_mods(c);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        keys_begin(s.keys, down, trusted_key_state());
     }
-    for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
-        c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
-    fill_in_generic_mods(c);
 
     for (;;) {
-        if (!s.taking.load() || own_window_has_focus())
-            break;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+                end_taking(s);
+            if (!s.taking.load())
+                break;
+        }
         ULONGLONG now = GetTickCount64();
-        if (now >= c.give_back_at)
-            break;
         DWORD wait = c.give_back_at - now < look_every_ms ? static_cast<DWORD>(c.give_back_at - now) : look_every_ms;
         // MWMO_INPUTAVAILABLE: wake for messages already in the queue too.
         if (MsgWaitForMultipleObjectsEx(1, &s.stop, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
@@ -488,25 +492,13 @@ void run(TypeAhead& s)
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
     }
-    s.taking = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        end_taking(s);
+    }
     UnhookWindowsHookEx(hook);
     collector = nullptr;
-
-    // Keys held for someone else since before the hook: their repeats and
-    // release now reach the window. Where the system's record is not to be
-    // trusted, only those seen repeating are marked (a key taken as held
-    // would lose its next real press).
-    std::lock_guard<std::mutex> lock(s.mutex);
-    for (UINT vk = 0; vk < 256; vk++) {
-        if (!c.down_before[vk] || !down(c, vk))
-            continue;
-        int scan = c.scan[vk];
-        if (scan == 0) {  // no event of it came through the hook: its usual scan code
-            UINT code = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC_EX);
-            scan = static_cast<int>(code & 0xFF) | ((code & 0xFF00) == 0xE000 ? 0x100 : 0);
-        }
-        s.held_elsewhere.push_back(scan);
-    }
+    ZYL_TRACE_KEY("hook", "keyboard given back", 0, 0);
 }
 
 void stop_at_exit()
@@ -515,6 +507,52 @@ void stop_at_exit()
     // whole, instead of leaving ExitProcess to kill it wherever it is. Runs
     // before static objects are destroyed, as it was registered after them.
     typeahead_end();
+}
+
+// The window's key messages, before its toolkit (which drops a release
+// whose press it did not see, so it could never tell that a key held for
+// someone else was let go). The characters a dropped key press types come
+// right after it (TranslateMessage posts them), so they go too.
+WNDPROC toolkit_proc = nullptr;
+bool dropping_chars = false;
+
+LRESULT CALLBACK window_keys_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        const int id = wparam == VK_PACKET ? -1 : static_cast<int>(HIWORD(lparam) & 0x1FF);
+        TypeAhead& s = shared();
+        bool ours = true;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            ours = key_in_window(s.keys, id, press);
+        }
+        ZYL_TRACE_KEY("window", press ? (ours ? "WM_KEYDOWN" : "WM_KEYDOWN not ours, dropped")
+                                      : (ours ? "WM_KEYUP" : "WM_KEYUP not ours, dropped"), id, wparam);
+        dropping_chars = !ours && press;
+        if (!ours)
+            return 0;
+        break;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        ZYL_TRACE_KEY("window", dropping_chars ? "WM_CHAR not ours, dropped" : "WM_CHAR", wparam, message);
+        if (dropping_chars)
+            return 0;
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(toolkit_proc));
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(toolkit_proc, window, message, wparam, lparam);
 }
 
 } // namespace
@@ -542,22 +580,47 @@ void typeahead_begin()
     }
 }
 
+void typeahead_window_focused()
+{
+    TypeAhead& s = shared();
+    if (!s.focused.exchange(true))
+        ZYL_TRACE_KEY("window", "has the focus", 0, 0);
+}
+
 bool typeahead_taking()
 {
     return shared().taking.load();
 }
 
-TypeAheadResult typeahead_end()
+std::vector<InputEvent> typeahead_take()
 {
     TypeAhead& s = shared();
-    if (!s.thread.joinable())
-        return {};
-    SetEvent(s.stop);
-    s.thread.join();  // the hook is removed when this returns
-
     std::lock_guard<std::mutex> lock(s.mutex);
-    TypeAheadResult result;
-    result.events.swap(s.events);
-    result.held_elsewhere.swap(s.held_elsewhere);
-    return result;
+    std::vector<InputEvent> taken = keys_hand_out(s.keys);
+    if (!s.taking.load()) {
+        taken.insert(taken.end(), s.rest.begin(), s.rest.end());
+        s.rest.clear();
+    }
+    return taken;
+}
+
+std::vector<InputEvent> typeahead_end()
+{
+    TypeAhead& s = shared();
+    if (s.thread.joinable()) {
+        SetEvent(s.stop);
+        s.thread.join();  // the hook is removed when this returns
+    }
+    std::vector<InputEvent> rest = typeahead_take();
+    ZYL_TRACE_KEY("shell", "type-ahead ended: events handed over", rest.size(), 0);
+    return rest;
+}
+
+void typeahead_watch_window(const NativeWindow& window)
+{
+    HWND hwnd = static_cast<HWND>(window.hwnd);
+    if (!hwnd || toolkit_proc)
+        return;
+    toolkit_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_keys_proc)));
 }

@@ -1,7 +1,10 @@
-// Type-ahead on X11: from typeahead_begin() until typeahead_end(), the
-// keyboard is grabbed on a private X connection (xcb) and a thread of its own
-// keeps every key typed, so that keys typed while the window is still being
-// made are not lost or sent to the window that had the focus before.
+// Type-ahead on X11: from typeahead_begin() until the window has the focus
+// and no key taken is down, the keyboard is grabbed on a private X
+// connection (xcb) and a thread of its own keeps every key typed, so that
+// keys typed while the window is still being made are not lost or sent to
+// the window that had the focus before. Whose each key event is, is settled
+// in key_owners.cpp; the window's own key events are read into it from its
+// connection's event stream as they are read in (typeahead_watch_window).
 
 #include "platform/keyboard.h"
 
@@ -18,6 +21,8 @@
 #undef explicit
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/key_owners.h"
+#include "trace/key_trace.h"
 #include "trace/trace.h"
 
 #include <atomic>
@@ -31,6 +36,11 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+// XESetWireToEvent; last, as it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -60,25 +70,13 @@ struct TypeAhead {
 
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::atomic<bool> focused{false};  // the window has the keyboard focus
     std::atomic<bool> done{true};  // the thread takes no more keys
     int wake_read = -1, wake_write = -1;  // a byte here wakes the thread out of poll()
 
     std::mutex mutex;
-    std::vector<InputEvent> events;  // guarded by mutex, in arrival order
-    std::vector<int> held_elsewhere;  // guarded by mutex, set as the thread ends
-};
-
-enum class KeyState : unsigned char {
-    Up,
-    Down,     // pressed while we held the keyboard
-    Foreign,  // already down when we took the keyboard: its press went elsewhere
-};
-
-// What the thread knows of the keys while it holds the keyboard.
-struct HeldKeys {
-    KeyState state[256] = {};  // by keycode
-    Key key[256] = {};         // by keycode: what the press was reported as
-    unsigned mods = 0;         // modifiers of the latest key event
+    TypeAheadKeys keys;              // guarded by mutex
+    std::vector<InputEvent> rest;    // guarded by mutex: what is left when the thread ends
 };
 
 // Made once and never destroyed: a std::thread still joinable when static
@@ -234,7 +232,7 @@ void refresh_tables(Display* display)
     }
 }
 
-void handle_event(Translator& tr, const xcb_generic_event_t& event, HeldKeys& held, TypeAhead& s)
+void handle_event(Translator& tr, const xcb_generic_event_t& event, TypeAhead& s)
 {
     const unsigned type = event.response_type & 0x7F;
     if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || !open_tables(tr))
@@ -252,52 +250,45 @@ void handle_event(Translator& tr, const xcb_generic_event_t& event, HeldKeys& he
     k.state = key.state;
     k.keycode = key.detail;
     k.same_screen = key.same_screen;
-    const unsigned code = key.detail;
-
-    InputEvent key_event;
-    key_event.key = translate_key(tr.display, k);
-    key_event.mods = translate_mods(k.state);
-    held.mods = key_event.mods;
-    KeyState& state = held.state[code];
-    if (k.type == KeyPress) {
-        // Auto-repeat of a key pressed for someone else (the Enter that
-        // started us from a terminal, held a little long) is not ours: its
-        // first repeat would look like a fresh press of Enter.
-        if (state == KeyState::Foreign)
-            return;
-        key_event.action = state == KeyState::Down ? KeyAction::Repeat : KeyAction::Press;
-        state = KeyState::Down;
-        held.key[code] = key_event.key;
-    } else {
-        // Nor is a release whose press went elsewhere.
-        bool ours = state == KeyState::Down;
-        state = KeyState::Up;
-        if (!ours)
-            return;
-        key_event.action = KeyAction::Release;
-    }
-
-    // No text with Control or Alt held: those are shortcuts (as in GLFW).
-    char32_t ch = 0;
-    if (k.type == KeyPress && !(key_event.mods & (ModControl | ModAlt)))
-        ch = typed_char(tr, k);
+    const int code = key.detail;
+    const bool press = k.type == KeyPress;
 
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.events.push_back(key_event);
-    if (ch != 0) {
-        InputEvent text;
-        text.type = InputEvent::Type::Text;
-        text.ch = ch;
-        s.events.push_back(text);
+    const KeyVerdict verdict = key_taken(s.keys, code, press);
+    if (verdict == KeyVerdict::NotOurs) {
+        // Auto-repeat or release of a key pressed for someone else (the
+        // Enter that started us from a terminal, held a little long): its
+        // first repeat would look like a fresh press of Enter. The grab
+        // took it, so no window will see it.
+        key_not_ours(s.keys, code, press);
+        ZYL_TRACE_KEY("grab", press ? "press not ours, dropped" : "release not ours, dropped", code, 0);
+        return;
     }
+    const unsigned mods = translate_mods(k.state);
+    // No text with Control or Alt held: those are shortcuts (as in GLFW).
+    char32_t ch = 0;
+    if (press && !(mods & (ModControl | ModAlt)))
+        ch = typed_char(tr, k);
+    keys_record(s.keys, code, verdict, translate_key(tr.display, k), mods, &ch, ch != 0 ? 1 : 0);
+    ZYL_TRACE_KEY("grab", verdict == KeyVerdict::Release ? "release taken"
+                          : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", code, ch);
 }
 
 // Handles the events that have arrived, without waiting for more.
-void handle_pending(xcb_connection_t* c, Translator& tr, HeldKeys& held, TypeAhead& s)
+void handle_pending(xcb_connection_t* c, Translator& tr, TypeAhead& s)
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-        handle_event(tr, *event, held, s);
+        handle_event(tr, *event, s);
         std::free(event);
+    }
+}
+
+// Empties the wake pipe: a wake that asks for no stop (the window's focus)
+// must not keep poll() from sleeping.
+void drain_wakes(TypeAhead& s)
+{
+    char bytes[16];
+    while (read(s.wake_read, bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -305,7 +296,8 @@ void handle_pending(xcb_connection_t* c, Translator& tr, HeldKeys& held, TypeAhe
 bool wait_for_stop(TypeAhead& s, int ms)
 {
     pollfd fd = {s.wake_read, POLLIN, 0};
-    poll(&fd, 1, ms);
+    if (poll(&fd, 1, ms) > 0)
+        drain_wakes(s);
     return s.stop.load();
 }
 
@@ -332,27 +324,32 @@ GrabTry send_grab_try(xcb_connection_t* c, xcb_window_t root)
 }
 
 // Waits for the answers to a try; true if the keyboard is ours. Keys that
-// were down already are then marked Foreign.
-bool grab_taken(xcb_connection_t* c, const GrabTry& t, HeldKeys& held)
+// were down already are then someone else's.
+bool grab_taken(xcb_connection_t* c, const GrabTry& t, TypeAhead& s)
 {
     Reply<xcb_query_keymap_reply_t> keys_before(xcb_query_keymap_reply(c, t.before, nullptr), std::free);
     Reply<xcb_grab_keyboard_reply_t> grabbed(xcb_grab_keyboard_reply(c, t.grab, nullptr), std::free);
     Reply<xcb_query_keymap_reply_t> keys_after(xcb_query_keymap_reply(c, t.after, nullptr), std::free);
     if (!grabbed || grabbed->status != XCB_GRAB_STATUS_SUCCESS)
         return false;  // AlreadyGrabbed, Frozen, ...: someone else has it for now
+    std::vector<int> down;
     for (unsigned code = 0; keys_before && keys_after && code < 256; code++)
         if (key_bit(keys_before->keys, code) && key_bit(keys_after->keys, code))
-            held.state[code] = KeyState::Foreign;
+            down.push_back(static_cast<int>(code));
+    std::lock_guard<std::mutex> lock(s.mutex);
+    keys_begin(s.keys, down, true);
+    for (int code : down)
+        ZYL_TRACE_KEY("grab", "down before the start: not ours", code, 0);
     return true;
 }
 
 // Takes the keyboard, its first try already sent, or returns false after
 // trying for about a second or on a stop request.
-bool grab_keyboard(TypeAhead& s, HeldKeys& held)
+bool grab_keyboard(TypeAhead& s)
 {
     Clock::time_point give_up = Clock::now() + grab_retry_for;
     for (GrabTry t = s.first_try;; t = send_grab_try(s.connection, s.root)) {
-        if (grab_taken(s.connection, t, held))
+        if (grab_taken(s.connection, t, s))
             return true;
         if (xcb_connection_has_error(s.connection) || Clock::now() >= give_up ||
             wait_for_stop(s, grab_retry_every_ms))
@@ -369,21 +366,34 @@ xcb_window_t root_window(xcb_connection_t* c, int screen_number)
     return XCB_NONE;
 }
 
+// True once the window has the focus and no key taken is down: from then on
+// every key event can go to the window whole.
+bool window_can_have_keys(TypeAhead& s)
+{
+    if (!s.focused.load())
+        return false;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !keys_ours_down(s.keys);
+}
+
 void take_keys(TypeAhead& s);
 
 void run(TypeAhead& s)
 {
     take_keys(s);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.rest = keys_end(s.keys);
+    ZYL_TRACE_KEY("grab", "ended: events left to hand over", s.rest.size(), 0);
     s.done = true;
 }
 
 void take_keys(TypeAhead& s)
 {
     xcb_connection_t* c = s.connection;
-    HeldKeys held;
-    if (!grab_keyboard(s, held))
+    if (!grab_keyboard(s))
         return;  // typeahead_end closes the connection
     ZYL_TRACE_MARK("type-ahead", "keyboard grab confirmed");
+    ZYL_TRACE_KEY("grab", "keyboard taken", 0, 0);
 
     // Keys typed from now on wait on the connection until read.
     Translator tr;
@@ -392,11 +402,14 @@ void take_keys(TypeAhead& s)
     while ((tr.display || !tr.tried) && !s.stop.load() && !xcb_connection_has_error(c)) {
         // xcb may have read events into its queue already; poll() would not
         // see those, so handle them before sleeping.
-        handle_pending(c, tr, held, s);
+        handle_pending(c, tr, s);
+        if (window_can_have_keys(s))
+            break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(release_at - Clock::now());
         if (left.count() <= 0)
             break;
-        poll(fds, 2, static_cast<int>(left.count()) + 1);
+        if (poll(fds, 2, static_cast<int>(left.count()) + 1) > 0 && (fds[1].revents & POLLIN))
+            drain_wakes(s);
     }
 
     // Give the keyboard back first, then collect everything the server sent
@@ -404,26 +417,42 @@ void take_keys(TypeAhead& s)
     // typed after that go to the window, so none is lost in between.
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    handle_pending(c, tr, held, s);
+    handle_pending(c, tr, s);
+    ZYL_TRACE_KEY("grab", "keyboard given back", 0, 0);
     if (tr.display)
         XCloseDisplay(tr.display);
+}
 
-    // The release of a key still down now goes to the window, which never
-    // saw it pressed; GLFW drops such a release. Release it here, or the
-    // launcher would take it as held for good (an auto-repeating Backspace).
-    // If the key is still held, the window sees its next repeat as a press.
+void wake(TypeAhead& s)
+{
+    char byte = 1;
+    ssize_t written = write(s.wake_write, &byte, 1);
+    (void)written;  // a full pipe has a wake in it already
+}
+
+// The window's key events, seen as Xlib reads them in from the window's
+// connection, before they are queued for the window's toolkit (which drops
+// a release whose press it did not see, so it could never tell that a key
+// held for someone else was let go). Main thread: that connection's reader.
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+WireToEvent toolkit_press = nullptr, toolkit_release = nullptr;
+Window watched = 0;
+
+Bool read_window_key(Display* display, XEvent* event, xEvent* wire)
+{
+    const bool press = (wire->u.u.type & 0x7F) == KeyPress;
+    WireToEvent convert = press ? toolkit_press : toolkit_release;
+    if (!convert(display, event, wire))
+        return False;
+    if (event->xkey.window != watched)
+        return True;
+    TypeAhead& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    for (unsigned code = 0; code < 256; code++) {
-        if (held.state[code] == KeyState::Foreign)
-            s.held_elsewhere.push_back(static_cast<int>(code));
-        if (held.state[code] != KeyState::Down)
-            continue;
-        InputEvent release;
-        release.key = held.key[code];
-        release.action = KeyAction::Release;
-        release.mods = held.mods;
-        s.events.push_back(release);
-    }
+    const int code = static_cast<int>(event->xkey.keycode);
+    const bool ours = key_in_window(s.keys, code, press);
+    ZYL_TRACE_KEY("window", press ? (ours ? "press" : "press not ours, dropped")
+                                  : (ours ? "release" : "release not ours, dropped"), code, 0);
+    return ours ? True : False;  // False: not queued, as if never sent
 }
 
 } // namespace
@@ -469,9 +498,12 @@ void typeahead_begin()
         xcb_flush(c);
         return;
     }
-    // Programs we start must not inherit the pipe.
+    // Programs we start must not inherit the pipe; the thread empties it
+    // without waiting.
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
     s.wake_read = fds[0];
     s.wake_write = fds[1];
     s.stop = false;
@@ -489,19 +521,38 @@ void typeahead_begin()
     }
 }
 
+void typeahead_window_focused()
+{
+    TypeAhead& s = state();
+    if (s.focused.exchange(true) || !s.thread.joinable())
+        return;
+    ZYL_TRACE_KEY("window", "has the focus", 0, 0);
+    wake(s);
+}
+
 bool typeahead_taking()
 {
     return !state().done.load();
 }
 
-TypeAheadResult typeahead_end()
+std::vector<InputEvent> typeahead_take()
+{
+    TypeAhead& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<InputEvent> taken = keys_hand_out(s.keys);
+    if (s.done.load()) {
+        taken.insert(taken.end(), s.rest.begin(), s.rest.end());
+        s.rest.clear();
+    }
+    return taken;
+}
+
+std::vector<InputEvent> typeahead_end()
 {
     TypeAhead& s = state();
     if (s.thread.joinable()) {
         s.stop = true;
-        char byte = 1;
-        ssize_t written = write(s.wake_write, &byte, 1);
-        (void)written;  // an empty pipe always takes one byte
+        wake(s);
         s.thread.join();
         close(s.wake_read);
         close(s.wake_write);
@@ -512,12 +563,19 @@ TypeAheadResult typeahead_end()
         s.connection = nullptr;
         s.root = XCB_NONE;
     }
+    std::vector<InputEvent> rest = typeahead_take();
+    ZYL_TRACE_KEY("shell", "type-ahead ended: events handed over", rest.size(), 0);
+    return rest;
+}
 
-    std::lock_guard<std::mutex> lock(s.mutex);
-    TypeAheadResult result;
-    result.events.swap(s.events);
-    result.held_elsewhere.swap(s.held_elsewhere);
-    return result;
+void typeahead_watch_window(const NativeWindow& window)
+{
+    auto* display = static_cast<Display*>(window.display);
+    if (!display || watched)
+        return;
+    watched = window.window;
+    toolkit_press = XESetWireToEvent(display, KeyPress, read_window_key);
+    toolkit_release = XESetWireToEvent(display, KeyRelease, read_window_key);
 }
 
 #else // no X11 in this build: no type-ahead
@@ -526,14 +584,23 @@ void typeahead_prepare() {}
 
 void typeahead_begin() {}
 
+void typeahead_window_focused() {}
+
 bool typeahead_taking()
 {
     return false;
 }
 
-TypeAheadResult typeahead_end()
+std::vector<InputEvent> typeahead_take()
 {
     return {};
 }
+
+std::vector<InputEvent> typeahead_end()
+{
+    return {};
+}
+
+void typeahead_watch_window(const NativeWindow&) {}
 
 #endif

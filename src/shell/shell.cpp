@@ -16,6 +16,9 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3native.h>
 #endif
 
 #include "imgui.h"
@@ -26,6 +29,7 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "shell/renderer.h"
+#include "trace/key_trace.h"
 #include "trace/trace.h"
 
 namespace {
@@ -84,45 +88,28 @@ int glfw_of(Key key)
 InputQueue input;
 bool typeahead_open = false;
 
-// Keys that were down for someone else before we took the keyboard (by scan
-// code) and have not been let go yet: their auto-repeats and their release
-// come to the window but belong to that other press. The characters of such
-// a repeat come right after its key event, so they are dropped up to the
-// next key event.
-std::vector<int> held_elsewhere;
-bool dropping_text = false;
+void push_all(const std::vector<InputEvent>& events)
+{
+    for (const InputEvent& event : events)
+        input.push(event);
+}
 
-// Keys typed before the window had the keyboard go first: taken as soon as
-// the window has the focus or sends its first key, whichever is earlier.
+// What type-ahead has taken reaches the queue frame by frame while it lasts,
+// and the rest before the first key the window receives itself.
 void finish_typeahead()
 {
     if (!typeahead_open)
         return;
     typeahead_open = false;
-    TypeAheadResult taken = typeahead_end();
-    for (const InputEvent& event : taken.events)
-        input.push(event);
-    held_elsewhere = std::move(taken.held_elsewhere);
-}
-
-// True for a repeat or the release of a key held for someone else; its
-// release ends that.
-bool belongs_elsewhere(int scancode, int action)
-{
-    auto it = std::find(held_elsewhere.begin(), held_elsewhere.end(), scancode);
-    if (it == held_elsewhere.end())
-        return false;
-    if (action == GLFW_RELEASE)
-        held_elsewhere.erase(it);
-    return true;
+    push_all(typeahead_end());
 }
 
 void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 {
     finish_typeahead();
-    dropping_text = belongs_elsewhere(scancode, action);
-    if (dropping_text)
-        return;
+    ZYL_TRACE_KEY("window", action == GLFW_RELEASE ? "toolkit: release" : action == GLFW_REPEAT ? "toolkit: repeat"
+                                                                                              : "toolkit: press",
+                  scancode, key);
     InputEvent event;
     event.key = key_of(key);
     event.action = action == GLFW_RELEASE ? KeyAction::Release : action == GLFW_REPEAT ? KeyAction::Repeat
@@ -136,7 +123,8 @@ void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 void on_char(GLFWwindow*, unsigned int code_point)
 {
     finish_typeahead();
-    if (code_point > 0x10FFFF || dropping_text)
+    ZYL_TRACE_KEY("window", "toolkit: character", code_point, 0);
+    if (code_point > 0x10FFFF)
         return;
     InputEvent event;
     event.type = InputEvent::Type::Text;
@@ -147,7 +135,7 @@ void on_char(GLFWwindow*, unsigned int code_point)
 void on_focus(GLFWwindow* window, int focused)
 {
     if (focused)
-        finish_typeahead();
+        typeahead_window_focused();
     ImGui_ImplGlfw_WindowFocusCallback(window, focused);
 }
 
@@ -155,6 +143,12 @@ void on_focus(GLFWwindow* window, int focused)
 void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
 {
     for (const InputEvent& event : events) {
+        ZYL_TRACE_KEY("frame", event.type == InputEvent::Type::Text ? "character"
+                               : event.action == KeyAction::Release ? "key release"
+                               : event.action == KeyAction::Repeat ? "key repeat" : "key press",
+                      event.type == InputEvent::Type::Text ? static_cast<long>(event.ch)
+                                                           : static_cast<long>(event.key),
+                      event.mods);
         if (event.type == InputEvent::Type::Text) {
             ImGui_ImplGlfw_CharCallback(window, static_cast<unsigned int>(event.ch));
             continue;
@@ -217,6 +211,20 @@ constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
 #endif
+
+NativeWindow native_window(GLFWwindow* window)
+{
+    NativeWindow native;
+#ifdef ZYL_X11_WINDOW
+    native.display = glfwGetX11Display();
+    native.window = glfwGetX11Window(window);
+#elif defined(_WIN32)
+    native.hwnd = glfwGetWin32Window(window);
+#else
+    (void)window;
+#endif
+    return native;
+}
 
 // Shown (GLFW waits until it is) and given the keyboard: a launcher must
 // take it at once.
@@ -447,6 +455,9 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         glfwMakeContextCurrent(window);
         glfwSwapInterval(1);
     }
+    // Before the window can have a key: keys held for someone else since
+    // before the start must not reach its toolkit.
+    typeahead_watch_window(native_window(window));
     if (maps_early)
         start_mapping(window);
 
@@ -497,8 +508,6 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
 
     input = InputQueue{};
     typeahead_open = true;
-    held_elsewhere.clear();
-    dropping_text = false;
     bool hold_editing = false;
     int requested_width = 0, requested_height = 0;
     std::vector<unsigned char> picture, shown_picture;
@@ -513,8 +522,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (window_destroyed_from_outside(window))
             break;
 
-        if (typeahead_open && (glfwGetWindowAttrib(window, GLFW_FOCUSED) || !typeahead_taking()))
-            finish_typeahead();
+        if (typeahead_open) {
+            if (glfwGetWindowAttrib(window, GLFW_FOCUSED))
+                typeahead_window_focused();
+            if (typeahead_taking())
+                push_all(typeahead_take());
+            else
+                finish_typeahead();
+        }
         Commands commands;
         FrameEvents events = input.take_frame(hold_editing);
         Frame frame;

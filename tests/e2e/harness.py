@@ -701,6 +701,19 @@ class PosixTarget:
         that the caller put in run.grab_watch saw."""
         run.grab_watch.wait_grab()
 
+    def wait_keyboard_given_back(self, run, timeout=15):
+        """Returns once the launcher `run` no longer holds the keyboard: its
+        window gets the keys typed from then on. Another client's grab
+        succeeds only then (and is let go at once; no key is typed
+        meanwhile)."""
+        def free():
+            try:
+                KeyboardHolder(run.display.name).release()
+                return True
+            except HarnessError:
+                return False
+        _poll("the launcher to give the keyboard back", free, timeout)
+
 
 class WineTarget(PosixTarget):
     """The Windows build under Wine: commands go to cmd /S /C, paths are Z:\\...
@@ -784,6 +797,15 @@ class WineTarget(PosixTarget):
         must start it with WINEDEBUG=+hook."""
         _poll("Wine's report of the keyboard hook (the runner sets WINEDEBUG=+hook?)",
               lambda: "WH_KEYBOARD_LL" in run.output("stderr"), timeout)
+
+    def wait_keyboard_given_back(self, run, timeout=15):
+        """Returns once the launcher `run`'s window has the keyboard focus,
+        as Win32 reports it: with no key of its own down (the caller's
+        concern), its hook then lets every key go on to the window, and
+        Wine reports no hook's removal to wait for."""
+        win = run.wait_window(timeout)
+        _poll("the launcher's window to have the keyboard focus",
+              lambda: self.window_facts(run.display, win)["focused"], timeout)
 
     def set_dpi(self, dpi):
         """Wine's screen resolution in dots per inch (None: Wine's default, 96).

@@ -178,6 +178,54 @@ class Keys(unittest.TestCase):
             self.display.x("xdotool", "keyup", "Return", check=False)
             self.display.set_autorepeat(660, 40)
 
+    def test_keys_rolled_over_a_held_key_are_kept_and_its_next_press_acts(self):
+        """Return still held from the terminal while the name is typed (a
+        fast typist's roll: the typing stops Return's auto-repeat): the name
+        is kept, Return's release is not ours, and its next press starts the
+        entry. Its release comes while the keyboard is still taken, or only
+        once the window has it, where the window's toolkit alone would drop
+        it (a release of a key it never saw pressed)."""
+        self.display.set_autorepeat(50, 20)
+        try:
+            for released_in_window in (False, True):
+                def type_rolled(run, released_in_window=released_in_window):
+                    OPTIONS.target.wait_typeahead(run)
+                    self.display.x("xdotool", "key", "--delay", "5", "s", "a", "y")
+                    if released_in_window:
+                        run.wait_window()
+                        OPTIONS.target.wait_keyboard_given_back(run)
+                    self.display.x("xdotool", "keyup", "Return")
+                    self.display.x("xdotool", "key", "Return")
+                self.display.x("xdotool", "keydown", "Return")
+                try:
+                    with self.subTest(released_in_window=released_in_window):
+                        self.launch(["Terminal", "Relay", "Say hello"], None, before_window=type_rolled,
+                                    expect="Say hello")
+                finally:
+                    self.display.x("xdotool", "keyup", "Return", check=False)
+        finally:
+            self.display.set_autorepeat(660, 40)
+
+    def test_a_chord_begun_before_the_window_has_the_keyboard_acts_whole(self):
+        """"zo" typed ahead, Control pressed then and held until the window
+        has the keyboard focus, A, Control let go, "q", Return: Control+A
+        selected "zo" and "q" replaced it, so "Quartz" starts. A chord whose
+        modifier came from type-ahead and its key from the window would
+        select nothing: "zoq" or "zoaq" match nothing."""
+        def chord(run):
+            OPTIONS.target.wait_typeahead(run)
+            self.display.x("xdotool", "key", "--delay", "5", "z", "o")
+            self.display.x("xdotool", "keydown", "ctrl")
+            try:
+                win = run.wait_window()
+                harness._poll("the launcher's window to have the keyboard focus",
+                              lambda: OPTIONS.target.window_facts(self.display, win)["focused"], 15)
+                self.display.x("xdotool", "key", "a")
+            finally:
+                self.display.x("xdotool", "keyup", "ctrl")
+            self.display.x("xdotool", "key", "--delay", "5", "q", "Return")
+        self.launch(["Zoo", "Quartz"], None, before_window=chord, expect="Quartz")
+
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
         # character starts it, any other loss or swap starts nothing.
