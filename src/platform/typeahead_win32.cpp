@@ -79,6 +79,7 @@ struct Collector {
     TypeAhead* shared = nullptr;
     ULONGLONG give_back_at = 0;  // GetTickCount64() time
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
+    bool wine = false;           // see running_on_wine
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
@@ -87,15 +88,23 @@ struct Collector {
 // The hook procedure has no context argument; only the hook thread uses this.
 Collector* collector = nullptr;
 
-// Whether the system's record of keys held down can be trusted. Wine keeps
-// a key down for good when its release reaches no window (the window that
-// got the press was closed by it, as ours is by Enter): measured under Wine
-// 8, GetAsyncKeyState(VK_RETURN) said 0x8000 for every process after our
-// launcher had closed on Return.
-bool trusted_key_state()
+// Wine, where two things differ from Windows here:
+// - its record of keys held down cannot be trusted: it keeps a key down for
+//   good when its release reaches no window (the window that got the press
+//   was closed by it, as ours is by Enter): measured under Wine 8,
+//   GetAsyncKeyState(VK_RETURN) said 0x8000 for every process after our
+//   launcher had closed on Return;
+// - keys typed while our window takes the focus can reach no one when the
+//   hook is removed then. Seen with probes in the hook and the window: of
+//   "say" and Return typed 150 ms after the hook came, as the window took
+//   the focus, the hook had the "s" press (Wine's +hook channel shows no
+//   call for the other keys), the window "y" and Return, and nothing had
+//   "a". Under Wine the hook therefore stays, taking keys, until its time
+//   is up.
+bool running_on_wine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 // The name key_owners.cpp knows a key by: its scan code, plus 0x100 for an
@@ -116,12 +125,18 @@ int key_id_of_vk(UINT vk)
     return static_cast<int>(code & 0xFF) | ((code & 0xFF00) == 0xE000 ? 0x100 : 0);
 }
 
-// True once a window of this process has the keyboard focus: keys typed from
-// then on reach it.
+// The launcher's window, once typeahead_watch_window names it.
+std::atomic<HWND> launcher_window{nullptr};
+
+// True once the launcher's window has the keyboard focus: keys typed from
+// then on reach it. Any other window of ours does not count: the window
+// toolkit's hidden helper window, made long before, can hold the focus a
+// moment under Wine, and keys let go then reach no one.
 bool own_window_has_focus()
 {
+    HWND ours = launcher_window.load();
     HWND front = GetForegroundWindow();
-    if (!front)
+    if (!ours || !front)
         return false;
     DWORD pid = 0;
     DWORD thread = GetWindowThreadProcessId(front, &pid);
@@ -129,7 +144,7 @@ bool own_window_has_focus()
         return false;
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr;
+    return GetGUIThreadInfo(thread, &info) && (info.hwndFocus == ours || IsChild(ours, info.hwndFocus));
 }
 
 // The layout the user types with: that of the window that has the keyboard.
@@ -342,10 +357,12 @@ void end_taking(TypeAhead& s)
 }
 
 // True once our window has the keyboard focus and no key taken is down, the
-// hook's lock held: every key from then on can go to the window whole.
-bool window_can_have_keys(TypeAhead& s)
+// hook's lock held: every key from then on can go to the window whole. Not
+// under Wine (see running_on_wine): there the hook takes keys until its
+// time is up.
+bool window_can_have_keys(const Collector& c, TypeAhead& s)
 {
-    return (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
+    return !c.wine && (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
 }
 
 // Decides about one key event: true if it is taken (and recorded), false if
@@ -357,7 +374,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     const int id = key_id(k);
     TypeAhead& s = *c.shared;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+    if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
         end_taking(s);
     update_state(c, vk, press);
     if (!s.taking.load()) {
@@ -434,6 +451,7 @@ void run(TypeAhead& s)
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
+    c.wine = running_on_wine();
 
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
@@ -471,13 +489,13 @@ void run(TypeAhead& s)
             c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
         fill_in_generic_mods(c);
         std::lock_guard<std::mutex> lock(s.mutex);
-        keys_begin(s.keys, down, trusted_key_state());
+        keys_begin(s.keys, down, !c.wine);
     }
 
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+            if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
                 end_taking(s);
             if (!s.taking.load())
                 break;
@@ -497,6 +515,13 @@ void run(TypeAhead& s)
         end_taking(s);
     }
     UnhookWindowsHookEx(hook);
+    // A key that came while the hook was being removed waits in this
+    // thread's queue for the hook's answer: answered now (the hook passes
+    // everything by now), it goes on at once instead of after the system's
+    // time-out for hooks.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
     collector = nullptr;
     ZYL_TRACE_KEY("hook", "keyboard given back", 0, 0);
 }
@@ -621,6 +646,7 @@ void typeahead_watch_window(const NativeWindow& window)
     HWND hwnd = static_cast<HWND>(window.hwnd);
     if (!hwnd || toolkit_proc)
         return;
+    launcher_window = hwnd;
     toolkit_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_keys_proc)));
 }

@@ -945,6 +945,11 @@ class LauncherRun:
         self._out.close()
         self._err.close()
         self.result = Result(status, self.output("stdout"), self.output("stderr"))
+        keep = os.environ.get("ZYL_E2E_KEEP_STDERR")
+        if keep:  # every run's standard error (a key-trace build's trace), passed or not
+            os.makedirs(keep, exist_ok=True)
+            shutil.copy(os.path.join(self.root, "stderr"),
+                        os.path.join(keep, "%d-%d.stderr" % (os.getpid(), len(os.listdir(keep)))))
         return self.result
 
     def wait_window(self, timeout=15):
