@@ -1,6 +1,7 @@
 #include "platform/key_owners.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -21,9 +22,18 @@ void take_back(TypeAheadKeys& keys, int id)
     keys.provisional.erase(it);
     keys.events.erase(keys.events.begin() + static_cast<std::ptrdiff_t>(gone.at),
                       keys.events.begin() + static_cast<std::ptrdiff_t>(gone.at + gone.count));
+    keys.times.erase(keys.times.begin() + static_cast<std::ptrdiff_t>(gone.at),
+                     keys.times.begin() + static_cast<std::ptrdiff_t>(gone.at + gone.count));
     for (TypeAheadKeys::Held& other : keys.provisional)
         if (other.at > gone.at)
             other.at -= gone.count;
+}
+
+// Event times wrap around (every 49 days for a 32-bit millisecond count):
+// compared by their difference.
+bool later(unsigned long a, unsigned long b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
 }
 
 void settle(TypeAheadKeys& keys, int id)
@@ -64,10 +74,19 @@ KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press)
 }
 
 void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsigned mods,
-                 const char32_t* chars, int count)
+                 const char32_t* chars, int count, unsigned long time)
 {
     if (verdict == KeyVerdict::NotOurs)
         return;
+    // Where this key event goes: before the events, not handed out yet, of
+    // key events that happened later.
+    size_t at = keys.events.size();
+    while (at > keys.handed && later(keys.times[at - 1], time))
+        at--;
+    const size_t added = 1 + static_cast<size_t>(count);
+    for (TypeAheadKeys::Held& h : keys.provisional)
+        if (h.at >= at)
+            h.at += added;
     if (tracked(id)) {
         Owner& owner = keys.owner[id];
         if (verdict == KeyVerdict::Release) {
@@ -77,7 +96,7 @@ void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsig
         } else if (verdict == KeyVerdict::Press) {
             if (owner == Owner::Suspect) {
                 owner = Owner::Provisional;
-                keys.provisional.push_back({id, keys.events.size(), 1 + static_cast<size_t>(count)});
+                keys.provisional.push_back({id, at, added});
             } else {
                 owner = Owner::Ours;
             }
@@ -90,13 +109,15 @@ void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsig
     event.action = verdict == KeyVerdict::Release ? KeyAction::Release
                    : verdict == KeyVerdict::Repeat ? KeyAction::Repeat : KeyAction::Press;
     event.mods = mods;
-    keys.events.push_back(event);
+    std::vector<InputEvent> made(1, event);
     for (int i = 0; i < count; i++) {
         InputEvent text;
         text.type = InputEvent::Type::Text;
         text.ch = chars[i];
-        keys.events.push_back(text);
+        made.push_back(text);
     }
+    keys.events.insert(keys.events.begin() + static_cast<std::ptrdiff_t>(at), made.begin(), made.end());
+    keys.times.insert(keys.times.begin() + static_cast<std::ptrdiff_t>(at), added, time);
 }
 
 void key_let_go(TypeAheadKeys& keys, int id)
@@ -117,15 +138,32 @@ bool keys_ours_down(const TypeAheadKeys& keys)
                        [](Owner o) { return o == Owner::Ours || o == Owner::Provisional; });
 }
 
-std::vector<InputEvent> keys_hand_out(TypeAheadKeys& keys)
+namespace {
+
+std::vector<InputEvent> hand_out(TypeAheadKeys& keys, const unsigned long* until)
 {
     size_t limit = keys.events.size();
     for (const TypeAheadKeys::Held& h : keys.provisional)
         limit = std::min(limit, h.at);
+    if (until)
+        while (limit > keys.handed && later(keys.times[limit - 1], *until))
+            limit--;
     std::vector<InputEvent> out(keys.events.begin() + static_cast<std::ptrdiff_t>(keys.handed),
                                 keys.events.begin() + static_cast<std::ptrdiff_t>(limit));
     keys.handed = limit;
     return out;
+}
+
+}  // namespace
+
+std::vector<InputEvent> keys_hand_out(TypeAheadKeys& keys)
+{
+    return hand_out(keys, nullptr);
+}
+
+std::vector<InputEvent> keys_hand_out(TypeAheadKeys& keys, unsigned long until)
+{
+    return hand_out(keys, &until);
 }
 
 std::vector<InputEvent> keys_end(TypeAheadKeys& keys)
@@ -139,12 +177,14 @@ std::vector<InputEvent> keys_end(TypeAheadKeys& keys)
             release.action = KeyAction::Release;
             release.mods = keys.mods;
             keys.events.push_back(release);
+            keys.times.push_back(keys.times.empty() ? 0 : keys.times.back());
         }
         if (owner != Owner::Elsewhere)
             owner = Owner::Up;
     }
     std::vector<InputEvent> out = keys_hand_out(keys);
     keys.events.clear();
+    keys.times.clear();
     keys.handed = 0;
     return out;
 }

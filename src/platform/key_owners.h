@@ -35,6 +35,10 @@ struct TypeAheadKeys {
     Key key[key_id_count] = {};  // what each key's press was reported as
     unsigned mods = 0;           // the modifiers of the latest key event taken
     std::vector<InputEvent> events;
+    // When each event's key event happened (the system's milliseconds), in
+    // order: where keys can reach the taker out of the order they were
+    // typed in, they are put back in it. All 0 where that cannot happen.
+    std::vector<unsigned long> times;
     size_t handed = 0;  // events[0, handed) are already handed to the window
     // The events of each Provisional key's first press: taken back should it
     // turn out to be an auto-repeat. Events from the earliest of them on are
@@ -58,9 +62,12 @@ void keys_begin(TypeAheadKeys& keys, const std::vector<int>& down, bool trusted)
 KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press);
 
 // Records a key event judged ours by key_taken, with the characters its press
-// types (`key` and `mods` as the system reports them).
+// types (`key` and `mods` as the system reports them), after every event not
+// handed out yet whose key event happened later than `time` (a key that came
+// late). A key's own events always come in order, so its owner is kept as
+// they come.
 void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsigned mods,
-                 const char32_t* chars, int count);
+                 const char32_t* chars, int count, unsigned long time = 0);
 
 // A press the taker lets go to someone else by a rule of its own (the
 // Windows keys, the lock keys): its repeats and release go there too.
@@ -74,8 +81,11 @@ void key_not_ours(TypeAheadKeys& keys, int id, bool press);
 // key's press and release, or a chord's keys, never arrive from both sides.
 bool keys_ours_down(const TypeAheadKeys& keys);
 
-// The events that are settled and not handed out yet, in order.
+// The events that are settled and not handed out yet, in order: with
+// `until`, only those of key events that happened at that time or before
+// (a key typed earlier may still come).
 std::vector<InputEvent> keys_hand_out(TypeAheadKeys& keys);
+std::vector<InputEvent> keys_hand_out(TypeAheadKeys& keys, unsigned long until);
 
 // The keyboard is left to the window: a key of ours still down is released
 // here (the window never saw it pressed, and its toolkit would drop its

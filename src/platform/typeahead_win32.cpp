@@ -40,6 +40,9 @@ constexpr ULONGLONG hold_for_ms = 3000;
 // The hook is removed this soon after our window has the focus even when no
 // key comes (a key that comes is passed on at once).
 constexpr DWORD look_every_ms = 10;
+// Under Wine, how much later than keys typed after it a key can reach the
+// hook (seen: up to 3 ms), with room to spare.
+constexpr DWORD wine_late_keys_ms = 30;
 // ToUnicodeEx: do not change the keyboard state (Windows 10 1607 and later).
 constexpr UINT keep_state = 0x4;
 
@@ -49,6 +52,7 @@ struct TypeAhead {
     HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
     std::atomic<bool> taking{false};  // false once the window can have every key, or time is up
     std::atomic<bool> focused{false};  // the window said it has the keyboard focus
+    std::atomic<bool> wine{false};     // see running_on_wine
 
     std::mutex mutex;
     TypeAheadKeys keys;            // guarded by mutex
@@ -99,8 +103,10 @@ Collector* collector = nullptr;
 //   "say" and Return typed 150 ms after the hook came, as the window took
 //   the focus, the hook had the "s" press (Wine's +hook channel shows no
 //   call for the other keys), the window "y" and Return, and nothing had
-//   "a". Under Wine the hook therefore stays, taking keys, until its time
-//   is up.
+//   "a"; with the hook kept, every key reached it, but not always in the
+//   order typed ("y" and Return before "a"). Under Wine the hook therefore
+//   stays, taking keys, until its time is up, and the keys it takes are put
+//   back in the order of their times.
 bool running_on_wine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -423,7 +429,8 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
         }
         count = to_chars(c, units, n, chars);
     }
-    keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count);
+    keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count,
+                c.wine ? k.time : 0);
     ZYL_TRACE_KEY("hook", verdict == KeyVerdict::Release ? "release taken, passed on"
                           : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", id,
                   count > 0 ? static_cast<long>(chars[0]) : 0L);
@@ -452,6 +459,7 @@ void run(TypeAhead& s)
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
     c.wine = running_on_wine();
+    s.wine = c.wine;
 
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
@@ -621,7 +629,12 @@ std::vector<InputEvent> typeahead_take()
 {
     TypeAhead& s = shared();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::vector<InputEvent> taken = keys_hand_out(s.keys);
+    // Under Wine a key typed as our window took the focus can reach the hook
+    // a few milliseconds after keys typed later (seen in the key trace: "y"
+    // and Return before "a"): the keys are put back in the order they were
+    // typed, and handed out once no earlier one can still come.
+    std::vector<InputEvent> taken = s.wine.load() ? keys_hand_out(s.keys, GetTickCount() - wine_late_keys_ms)
+                                                  : keys_hand_out(s.keys);
     if (!s.taking.load()) {
         taken.insert(taken.end(), s.rest.begin(), s.rest.end());
         s.rest.clear();

@@ -173,6 +173,39 @@ TEST(KeyOwners, AProvisionalPressHoldsBackWhatCameAfterItUntilSettled)
     EXPECT_EQ(keys_hand_out(keys).size(), 3u);  // +enter, +a, -enter
 }
 
+TEST(KeyOwners, KeysThatComeLateArePutBackInTheOrderTheyWereTypedIn)
+{
+    // Typed s, a, y at 10, 20, 30 ms; "a" comes after "y". Handed out up to
+    // 25 ms: "s" and "a" only, as "y" may still be followed by an earlier key.
+    TypeAheadKeys keys;
+    const char32_t s_ch = U's', a_ch = U'a', y_ch = U'y';
+    keys_record(keys, s, key_taken(keys, s, true), Key::Other, 0, &s_ch, 1, 10);
+    keys_record(keys, 52, key_taken(keys, 52, true), Key::Other, 0, &y_ch, 1, 30);
+    keys_record(keys, a, key_taken(keys, a, true), Key::A, 0, &a_ch, 1, 20);
+    auto text_of = [](const std::vector<InputEvent>& events) {
+        std::u32string text;
+        for (const InputEvent& e : events)
+            if (e.type == InputEvent::Type::Text)
+                text += e.ch;
+        return text;
+    };
+    EXPECT_EQ(text_of(keys_hand_out(keys, 25)), U"sa");
+    EXPECT_EQ(text_of(keys_hand_out(keys, 25)), U"");
+    EXPECT_EQ(text_of(keys_end(keys)), U"y");
+}
+
+TEST(KeyOwners, EventTimesAreComparedAcrossTheirWrapAround)
+{
+    TypeAheadKeys keys;
+    const char32_t s_ch = U's', a_ch = U'a';
+    keys_record(keys, s, key_taken(keys, s, true), Key::Other, 0, &s_ch, 1, 0xFFFFFFF0ul);
+    keys_record(keys, a, key_taken(keys, a, true), Key::A, 0, &a_ch, 1, 0x10);  // after the wrap
+    const std::vector<InputEvent> out = keys_hand_out(keys, 0x20);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].ch, U's');
+    EXPECT_EQ(out[3].ch, U'a');
+}
+
 TEST(KeyOwners, CodesOutsideTheTableAreAlwaysOursAndNeverHeld)
 {
     TypeAheadKeys keys;
