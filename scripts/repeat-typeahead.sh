@@ -43,6 +43,7 @@ while [ $# -gt 0 ]; do
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ && "$limit" =~ ^[1-9][0-9]*$ ]] || usage
 case "$target" in linux) targets=(linux) ;; wine) targets=(wine) ;; both) targets=(linux wine) ;; *) usage ;; esac
+[ -z "$cores" ] || taskset -c "$cores" true || usage   # a wrong list fails before any build
 
 bash scripts/deps.sh test
 . scripts/build-configs.sh
