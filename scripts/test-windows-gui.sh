@@ -14,6 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . scripts/gui-source-args.sh
+. scripts/build-configs.sh
 if ! gui_source_args; then
   if [ "${ZYL_WIN_GUI_REQUIRED:-0}" = 1 ]; then
     echo "test-windows-gui: FAILED: no Dear ImGui / GLFW sources (see above)" >&2
@@ -26,48 +27,16 @@ fi
 
 build="${ZYL_WIN_GUI_BUILD:-build/windows-gui}"
 displays=90-95   # X displays of this step; the Linux end-to-end tests use 80-89
-wine_root="$(mktemp -d)"
-export WINEPREFIX="$wine_root/prefix"
-# Wine adds the host's fonts (through fontconfig) to every prefix; an empty
-# fontconfig configuration keeps them out, so the prefix has only the fonts
-# registered in it below, as a Windows machine has only its installed ones.
-export FONTCONFIG_FILE="$wine_root/no-fonts.conf"
-printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$FONTCONFIG_FILE"
-. cmake/wine-env.sh
+. scripts/wine-test-prefix.sh
+wine_test_prefix_env
 trap 'wine_session_stop; rm -rf "$wine_root"' EXIT
 require_tools test-windows-gui x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool xprop xwininfo import python3
-# The test fonts: names in Latin, Greek, Cyrillic, Hebrew, Arabic (DejaVu),
-# CJK and Hangul (WenQuanYi), Thai, Devanagari and Bengali (FreeFont),
-# pictographs (Symbola).
-font_packages=(fonts-dejavu-core fonts-wqy-microhei fonts-freefont-ttf fonts-symbola)
-mapfile -t font_files < <(dpkg -L "${font_packages[@]}" | grep -E '\.(ttf|ttc|otf)$')
-[ ${#font_files[@]} -ge ${#font_packages[@]} ] || { echo "test-windows-gui: fonts missing (${font_packages[*]})" >&2; exit 1; }
-# And for the shaping test's names, the scripts those lack (Noto): Tamil, Khmer, Myanmar.
-mapfile -t -O ${#font_files[@]} font_files < <(dpkg -L fonts-noto-core | grep -E '/NotoSans(Tamil|Khmer|Myanmar)-(Regular|Bold)\.ttf$')
-
-# The prefix, with Wine's virtual desktop as the default desktop.
-echo "Creating a Wine prefix in $WINEPREFIX"
-start=$SECONDS
-wine_prefix_virtual_desktop
-# Installed as Windows installs fonts: the files in the Fonts folder, each
-# named in the registry's Fonts key (where DirectWrite's system collection
-# finds them).
-{
-  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\n'
-  for f in "${font_files[@]}"; do
-    cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"
-    printf '"%s (TrueType)"="%s"\n' "$(basename "$f")" "$(basename "$f")"
-  done
-} >"$wine_root/fonts.reg"
-(cd "$wine_root" && wine regedit /S fonts.reg >>"$wine_log" 2>&1)
-wineserver -w
-echo "  prefix ready in $((SECONDS - start)) s (${#font_files[@]} fonts)"
+wine_test_prefix_create test-windows-gui
 
 # Headless session first: the build runs the test programs to list their tests.
 wine_session_start
 start=$SECONDS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" >/dev/null
+configure_windows_gui "$build"
 gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests/main/zyl_app_test.exe)
 # With the scenarios' stand-ins: the argument recorder (a tool and the Steam
 # client in disguise) and the probe that asks Win32 about the window; the
