@@ -59,6 +59,15 @@ KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press)
     Owner& owner = keys.owner[id];
     if (!press)
         return owner == Owner::Ours || owner == Owner::Provisional ? KeyVerdict::Release : KeyVerdict::NotOurs;
+    if (owner == Owner::Up || owner == Owner::Suspect) {
+        // Another key's press stops a held key's auto-repeat: a Provisional
+        // key not let go by now was held, and its first press a repeat.
+        while (!keys.provisional.empty() && keys.provisional.front().id != id) {
+            const int held = keys.provisional.front().id;
+            take_back(keys, held);
+            keys.owner[held] = Owner::Elsewhere;
+        }
+    }
     switch (owner) {
     case Owner::Up:
     case Owner::Suspect: return KeyVerdict::Press;

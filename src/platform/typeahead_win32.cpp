@@ -432,8 +432,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count,
                 c.wine ? k.time : 0);
     ZYL_TRACE_KEY("hook", verdict == KeyVerdict::Release ? "release taken, passed on"
-                          : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", id,
-                  count > 0 ? static_cast<long>(chars[0]) : 0L);
+                          : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", id, k.time);
     // A release taken is passed on all the same: no window saw the press, so
     // none acts on it, but the system's record of the key is set right.
     // Wine marks a key held while our window gets the focus as down (from

@@ -153,24 +153,29 @@ INSTANTIATE_TEST_SUITE_P(KeyOwners, Sequences, testing::Values(
          {taken_press(a), taken_press(enter), taken_release(a), taken_press(enter), taken_press(enter),
           taken_release(enter), taken_press(enter)},
          {"+a", "a", "-a", "+enter"}},
+    Case{"an untrusted record: a key held after all, its repeat stopped by keys rolled over it",
+         {enter}, false,
+         {taken_press(enter), taken_press(a), taken_release(a), taken_release(enter), taken_press(enter)},
+         {"+a", "a", "-a", "+enter"}},
     Case{"an untrusted record, never pressed: the window's press is ours",
          {enter}, false,
          {end(), window_press(enter)},
          {"w+enter"}}));
 
-TEST(KeyOwners, AProvisionalPressHoldsBackWhatCameAfterItUntilSettled)
+TEST(KeyOwners, AProvisionalPressIsHeldBackUntilSettled)
 {
     TypeAheadKeys keys;
-    keys_begin(keys, {enter}, false);
+    keys_begin(keys, {enter, a}, false);
+    ASSERT_EQ(key_taken(keys, a, false), KeyVerdict::NotOurs);  // let go since: the record was stale
+    key_not_ours(keys, a, false);
     ASSERT_EQ(key_taken(keys, enter, true), KeyVerdict::Press);
     keys_record(keys, enter, KeyVerdict::Press, Key::Enter, 0, nullptr, 0);
-    ASSERT_EQ(key_taken(keys, a, true), KeyVerdict::Press);
-    keys_record(keys, a, KeyVerdict::Press, Key::A, 0, nullptr, 0);
     EXPECT_TRUE(keys_hand_out(keys).empty());  // Enter may still be taken back
     EXPECT_TRUE(keys_ours_down(keys));
     ASSERT_EQ(key_taken(keys, enter, false), KeyVerdict::Release);
     keys_record(keys, enter, KeyVerdict::Release, Key::Enter, 0, nullptr, 0);
-    EXPECT_EQ(keys_hand_out(keys).size(), 3u);  // +enter, +a, -enter
+    EXPECT_EQ(keys_hand_out(keys).size(), 2u);  // +enter, -enter
+    EXPECT_FALSE(keys_ours_down(keys));
 }
 
 TEST(KeyOwners, KeysThatComeLateArePutBackInTheOrderTheyWereTypedIn)
