@@ -36,6 +36,15 @@ bool later(unsigned long a, unsigned long b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
 }
 
+bool is_modifier(Key key)
+{
+    switch (key) {
+    case Key::LeftShift: case Key::RightShift: case Key::LeftControl: case Key::RightControl:
+    case Key::LeftAlt: case Key::RightAlt: case Key::LeftSuper: case Key::RightSuper: return true;
+    default: return false;
+    }
+}
+
 void settle(TypeAheadKeys& keys, int id)
 {
     keys.provisional.erase(std::remove_if(keys.provisional.begin(), keys.provisional.end(),
@@ -61,9 +70,14 @@ KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press)
         return owner == Owner::Ours || owner == Owner::Provisional ? KeyVerdict::Release : KeyVerdict::NotOurs;
     if (owner == Owner::Up || owner == Owner::Suspect) {
         // Another key's press stops a held key's auto-repeat: a Provisional
-        // key not let go by now was held, and its first press a repeat.
-        while (!keys.provisional.empty() && keys.provisional.front().id != id) {
-            const int held = keys.provisional.front().id;
+        // key not let go by now was held, and its first press a repeat. Not
+        // so a modifier: it is held on purpose while other keys are pressed.
+        for (size_t i = 0; i < keys.provisional.size();) {
+            const int held = keys.provisional[i].id;
+            if (held == id || is_modifier(keys.key[held])) {
+                i++;
+                continue;
+            }
             take_back(keys, held);
             keys.owner[held] = Owner::Elsewhere;
         }

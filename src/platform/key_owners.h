@@ -56,8 +56,9 @@ void keys_begin(TypeAheadKeys& keys, const std::vector<int>& down, bool trusted)
 
 // A key event the keyboard's taker has in hand: whose it is. Only the take
 // back of a Provisional key (its first press was an auto-repeat after all,
-// shown by a second press before its release, or by another key's press,
-// which stops the repeat: its events go, and it is Elsewhere from now on)
+// shown by a second press before its release, or, unless it is a modifier,
+// by another key's press, which stops the repeat: its events go, and it is
+// Elsewhere from now on)
 // changes anything here: the
 // caller records what is ours with keys_record, and what is not ours with
 // key_not_ours or, if the event goes on to the window, through key_in_window.
