@@ -460,25 +460,6 @@ void run(TypeAhead& s)
     c.wine = running_on_wine();
     s.wine = c.wine;
 
-    // Before the hook exists: a thread's first look at its messages and its
-    // first key translation load libraries (Wine: imm32, the layout) under
-    // the loader's lock, which the window's thread may hold a long while as
-    // it loads its own. A hook thread waiting on it answers no key: seen
-    // under Wine, "loader_section wait timed out" in the hook thread, blocked
-    // by the main thread, and no key of the test reached the launcher.
-    {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        BYTE none[256] = {};
-        wchar_t scratch[8];
-        HKL layout = GetKeyboardLayout(0);
-        ToUnicodeEx(VK_SPACE, MapVirtualKeyExW(VK_SPACE, MAPVK_VK_TO_VSC, layout), none, scratch, 8,
-                    c.own_dead_keys ? keep_state : 0, layout);
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        GetGUIThreadInfo(0, &info);
-    }
-
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
     // Shift, Control and Alt are asked by side only: the generic codes name
