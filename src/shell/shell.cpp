@@ -132,11 +132,53 @@ void on_char(GLFWwindow*, unsigned int code_point)
     input.push(event);
 }
 
+// A focus loss is not passed on: Dear ImGui would clear its key state at the
+// next frame, dropping the keys already fed to it for that frame (a Control
+// pressed, its A still to come). The window system itself releases the keys
+// the window had down when it loses the focus, in their order, and that
+// reaches the toolkit like any key.
 void on_focus(GLFWwindow* window, int focused)
 {
-    if (focused)
-        typeahead_window_focused();
+    if (!focused)
+        return;
+    typeahead_window_focused();
     ImGui_ImplGlfw_WindowFocusCallback(window, focused);
+}
+
+bool is_modifier_key(Key key)
+{
+    switch (key) {
+    case Key::LeftShift: case Key::RightShift: case Key::LeftControl: case Key::RightControl:
+    case Key::LeftAlt: case Key::RightAlt: case Key::LeftSuper: case Key::RightSuper: return true;
+    default: return false;
+    }
+}
+
+// The toolkit knows the modifiers only from their own key events; a key
+// event also says which are held (the window system's word, or type-ahead's).
+// Before a key is pressed the toolkit is brought to that, should a
+// modifier's own event have gone elsewhere (pressed before the window had
+// the keyboard, say): Control+A must select whatever came first.
+void match_modifiers(GLFWwindow* window, unsigned mods)
+{
+    struct Pair { unsigned mod; int left, right; };
+    static constexpr Pair pairs[] = {
+        {ModShift, GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+        {ModControl, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+        {ModAlt, GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT},
+        {ModSuper, GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER},
+    };
+    const ImGuiIO& io = ImGui::GetIO();
+    for (const Pair& p : pairs) {
+        const bool down = io.KeysDown[p.left] || io.KeysDown[p.right];
+        const bool wanted = (mods & p.mod) != 0;
+        if (wanted && !down)
+            ImGui_ImplGlfw_KeyCallback(window, p.left, 0, GLFW_PRESS, 0);
+        if (!wanted && io.KeysDown[p.left])
+            ImGui_ImplGlfw_KeyCallback(window, p.left, 0, GLFW_RELEASE, 0);
+        if (!wanted && io.KeysDown[p.right])
+            ImGui_ImplGlfw_KeyCallback(window, p.right, 0, GLFW_RELEASE, 0);
+    }
 }
 
 // Dear ImGui sees the frame's events as its GLFW backend would have.
@@ -158,6 +200,8 @@ void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
         const int mods = ((event.mods & ModShift) ? GLFW_MOD_SHIFT : 0) |
                          ((event.mods & ModControl) ? GLFW_MOD_CONTROL : 0) |
                          ((event.mods & ModAlt) ? GLFW_MOD_ALT : 0) | ((event.mods & ModSuper) ? GLFW_MOD_SUPER : 0);
+        if (action != GLFW_RELEASE && !is_modifier_key(event.key))
+            match_modifiers(window, event.mods);
         ImGui_ImplGlfw_KeyCallback(window, glfw_of(event.key), 0, action, mods);
     }
 }
