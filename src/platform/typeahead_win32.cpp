@@ -104,9 +104,12 @@ Collector* collector = nullptr;
 //   the focus, the hook had the "s" press (Wine's +hook channel shows no
 //   call for the other keys), the window "y" and Return, and nothing had
 //   "a"; with the hook kept, every key reached it, but not always in the
-//   order typed ("y" and Return before "a"). Under Wine the hook therefore
-//   stays, taking keys, until its time is up, and the keys it takes are put
-//   back in the order of their times.
+//   order typed ("y" and Return before "a"). So the keys the hook takes are
+//   put back in the order of their times. (Keeping the hook for its whole
+//   time ended the loss in the tests that type ahead, but the keys typed
+//   once the window was up then went through the hook's translation
+//   instead of Wine's own, and in one run a pictograph typed so found the
+//   wrong rows.)
 bool running_on_wine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -363,12 +366,10 @@ void end_taking(TypeAhead& s)
 }
 
 // True once our window has the keyboard focus and no key taken is down, the
-// hook's lock held: every key from then on can go to the window whole. Not
-// under Wine (see running_on_wine): there the hook takes keys until its
-// time is up.
-bool window_can_have_keys(const Collector& c, TypeAhead& s)
+// hook's lock held: every key from then on can go to the window whole.
+bool window_can_have_keys(TypeAhead& s)
 {
-    return !c.wine && (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
+    return (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
 }
 
 // Decides about one key event: true if it is taken (and recorded), false if
@@ -380,7 +381,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     const int id = key_id(k);
     TypeAhead& s = *c.shared;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
+    if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
         end_taking(s);
     update_state(c, vk, press);
     if (!s.taking.load()) {
@@ -502,7 +503,7 @@ void run(TypeAhead& s)
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
+            if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
                 end_taking(s);
             if (!s.taking.load())
                 break;
