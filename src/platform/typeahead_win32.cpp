@@ -84,6 +84,7 @@ struct Collector {
     ULONGLONG give_back_at = 0;  // GetTickCount64() time
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
     bool wine = false;           // see running_on_wine
+    ULONGLONG focus_seen_at = 0; // when the hook first saw our window with the focus
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
@@ -105,9 +106,9 @@ Collector* collector = nullptr;
 //   call for the other keys), the window "y" and Return, and nothing had
 //   "a"; with the hook kept, every key reached it, but not always in the
 //   order typed ("y" and Return before "a"). So the keys the hook takes are
-//   put back in the order of their times. (Keeping the hook for its whole
-//   time ended the loss in the tests that type ahead, but the keys typed
-//   once the window was up then went through the hook's translation
+//   put back in the order of their times, and the hook is kept a moment
+//   after our window has the focus. (Keeping it for its whole time sent
+//   the keys typed once the window was up through the hook's translation
 //   instead of Wine's own, and in one run a pictograph typed so found the
 //   wrong rows.)
 bool running_on_wine()
@@ -365,11 +366,24 @@ void end_taking(TypeAhead& s)
     ZYL_TRACE_KEY("hook", "ended: events left to hand over", s.rest.size(), 0);
 }
 
+// Under Wine, how long the hook goes on taking keys once our window has the
+// focus: keys typed as it took the focus reached no one when the hook went
+// at once (see running_on_wine). Measured with the type-ahead suite: without
+// this, 3 of 4 runs lost such a key; with it, 1 of 10.
+constexpr ULONGLONG wine_hold_after_focus_ms = 300;
+
 // True once our window has the keyboard focus and no key taken is down, the
 // hook's lock held: every key from then on can go to the window whole.
-bool window_can_have_keys(TypeAhead& s)
+bool window_can_have_keys(Collector& c, TypeAhead& s)
 {
-    return (s.focused.load() || own_window_has_focus()) && !keys_ours_down(s.keys);
+    if (!(s.focused.load() || own_window_has_focus()) || keys_ours_down(s.keys))
+        return false;
+    if (!c.wine)
+        return true;
+    const ULONGLONG now = GetTickCount64();
+    if (!c.focus_seen_at)
+        c.focus_seen_at = now;
+    return now - c.focus_seen_at >= wine_hold_after_focus_ms;
 }
 
 // Decides about one key event: true if it is taken (and recorded), false if
@@ -381,7 +395,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     const int id = key_id(k);
     TypeAhead& s = *c.shared;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+    if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
         end_taking(s);
     update_state(c, vk, press);
     if (!s.taking.load()) {
@@ -503,7 +517,7 @@ void run(TypeAhead& s)
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.taking.load() && (window_can_have_keys(s) || GetTickCount64() >= c.give_back_at))
+            if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
                 end_taking(s);
             if (!s.taking.load())
                 break;
