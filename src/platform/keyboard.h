@@ -72,3 +72,11 @@ struct TypeAheadResult {
 // taken the window gets no key events at all. Safe to call without
 // typeahead_begin, and more than once (later calls return nothing).
 TypeAheadResult typeahead_end();
+
+// Ends type-ahead for another launcher (platform/instance.h) instead of our
+// own window: every key taken so far goes to that launcher's window, in
+// order, then the keyboard is given back, so that the keys typed after come
+// after them. Call once that window has the keyboard focus. On X11 `window`
+// is that X window; on Windows the keys are replayed to the window that has
+// the focus, and `window` is not used. Afterwards as after typeahead_end.
+void typeahead_hand_over(unsigned long window);

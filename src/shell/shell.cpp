@@ -16,12 +16,22 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3native.h>
 #endif
 
 #include "imgui.h"
 #include "backends/imgui_impl_glfw.h"
 #include "frame/input_queue.h"
 #include "look/fonts.h"
+#include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -208,6 +218,11 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
+
+std::uintptr_t native_window(GLFWwindow* window)
+{
+    return glfwGetX11Window(window);
+}
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -216,6 +231,15 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
+
+std::uintptr_t native_window([[maybe_unused]] GLFWwindow* window)
+{
+#ifdef _WIN32
+    return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
+#else
+    return 0;
+#endif
+}
 #endif
 
 // Shown (GLFW waits until it is) and given the keyboard: a launcher must
@@ -449,6 +473,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     }
     if (maps_early)
         start_mapping(window);
+    instance_attach(native_window(window));  // a later start is answered from the first frame on
 
     scale = units_per_point(nullptr, window);
     int fb_width = 0, win_width = 0, ignored = 0;
@@ -570,7 +595,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (commands.close_requested)
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         hold_editing = commands.hold;
+        if (!glfwWindowShouldClose(window))
+            instance_serve();  // after the frame's keys: a window about to close says nothing
     }
+    instance_release();  // a start from now on opens its own window
 
     update = nullptr;
     renderer_shutdown();
