@@ -19,6 +19,8 @@
 #include "platform/keyboard.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -424,13 +426,21 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     return true;
 }
 
+// Handing the keys over to another launcher (typeahead_hand_over, at the end of this file).
+int hand_over_verdict(WPARAM message, const KBDLLHOOKSTRUCT& key);
+void note_taken(WPARAM message, const KBDLLHOOKSTRUCT& key);
+
 LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
 {
     // Injected keys (LLKHF_INJECTED, from SendInput) count like typed ones.
     if (code == HC_ACTION && collector) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        if (take_key(*collector, message, key))
+        if (int verdict = hand_over_verdict(message, key))
+            return verdict > 0 ? 1 : CallNextHookEx(nullptr, code, message, data);
+        if (take_key(*collector, message, key)) {
+            note_taken(message, key);
             return 1;  // swallowed: no window gets it
+        }
     }
     return CallNextHookEx(nullptr, code, message, data);
 }
@@ -560,4 +570,130 @@ TypeAheadResult typeahead_end()
     result.events.swap(s.events);
     result.held_elsewhere.swap(s.held_elsewhere);
     return result;
+}
+
+// --- Handing the keys over to another launcher ----------------------------
+//
+// Every key event the hook swallowed is replayed with SendInput, in order,
+// as it came (virtual key, scan code, extended flag, press or release), once
+// the other launcher's window has the keyboard focus: the system then
+// delivers them as if they were typed now, with that window's layout, and
+// the other launcher's own hook, if it still takes keys, sees them too. The
+// replayed events carry a mark of ours in dwExtraInfo, so our hook lets them
+// through. A key typed while some replayed ones are still on their way is
+// taken too and replayed after them; once all have come through, keys go
+// their usual way and the hook is removed. So nothing is lost, doubled or
+// reordered, whatever is typed meanwhile.
+
+namespace {
+
+// Waiting longer than this for our replayed keys to come through the hook
+// (none is lost, but the hook may be gone: its time was up).
+constexpr auto replay_within = std::chrono::milliseconds(1000);
+
+struct TakenKey {
+    WPARAM message;
+    KBDLLHOOKSTRUCT key;
+};
+
+struct HandOver {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<TakenKey> keys;  // swallowed and not replayed yet, in order
+    bool replaying = false;      // the hook decides by hand_over_verdict alone
+    bool finished = false;       // everything is replayed: keys go their usual way
+    size_t in_flight = 0;        // replayed, not yet back through the hook
+};
+
+HandOver& hand_over()
+{
+    static HandOver* h = new HandOver;
+    return *h;
+}
+
+// Ours alone: another launcher replaying at the same time marks its own.
+ULONG_PTR replay_mark()
+{
+    return (static_cast<ULONG_PTR>(0x7A796C72u) << 16) ^ GetCurrentProcessId();
+}
+
+void note_taken(WPARAM message, const KBDLLHOOKSTRUCT& key)
+{
+    HandOver& h = hand_over();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.keys.push_back({message, key});
+}
+
+// 0: not replaying, type-ahead decides; 1: swallowed; -1: passed on.
+int hand_over_verdict(WPARAM message, const KBDLLHOOKSTRUCT& key)
+{
+    HandOver& h = hand_over();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (!h.replaying)
+        return 0;
+    if ((key.flags & LLKHF_INJECTED) && key.dwExtraInfo == replay_mark()) {
+        if (h.in_flight > 0)
+            h.in_flight--;
+        h.changed.notify_all();
+        return -1;
+    }
+    if (h.finished || (h.in_flight == 0 && h.keys.empty()))
+        return -1;
+    h.keys.push_back({message, key});
+    h.changed.notify_all();
+    return 1;
+}
+
+INPUT replayed(const TakenKey& taken)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    const KBDLLHOOKSTRUCT& k = taken.key;
+    if (k.vkCode == VK_PACKET) {  // a character sent as such (KEYEVENTF_UNICODE)
+        input.ki.wScan = static_cast<WORD>(k.scanCode);
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+    } else {
+        input.ki.wVk = static_cast<WORD>(k.vkCode);
+        input.ki.wScan = static_cast<WORD>(k.scanCode);
+        input.ki.dwFlags = (k.flags & LLKHF_EXTENDED) ? KEYEVENTF_EXTENDEDKEY : 0;
+    }
+    if (taken.message == WM_KEYUP || taken.message == WM_SYSKEYUP)
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    input.ki.dwExtraInfo = replay_mark();
+    return input;
+}
+
+} // namespace
+
+void typeahead_hand_over(unsigned long)
+{
+    TypeAhead& s = shared();
+    HandOver& h = hand_over();
+    // With the hook gone already (its time was up), what it took is
+    // replayed all the same, but nothing can come back through it.
+    const bool hooked = s.taking.load();
+    const auto give_up = std::chrono::steady_clock::now() + replay_within;
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.replaying = hooked;
+    for (;;) {
+        if (hooked)
+            h.changed.wait_until(lock, give_up, [&h] { return !h.keys.empty() || h.in_flight == 0; });
+        if (h.keys.empty() && (h.in_flight == 0 || !hooked || std::chrono::steady_clock::now() >= give_up))
+            break;
+        std::vector<INPUT> inputs;
+        for (const TakenKey& taken : h.keys)
+            inputs.push_back(replayed(taken));
+        h.keys.clear();
+        if (hooked)
+            h.in_flight += inputs.size();
+        lock.unlock();  // the hook must get on while they are sent
+        const UINT sent = inputs.empty() ? 0 : SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        lock.lock();
+        const size_t refused = inputs.size() - sent;  // these never come back
+        if (hooked)
+            h.in_flight = h.in_flight > refused ? h.in_flight - refused : 0;
+    }
+    h.finished = true;  // until the hook is gone, it lets everything through
+    lock.unlock();
+    typeahead_end();  // removes the hook
 }
