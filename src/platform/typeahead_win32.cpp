@@ -426,21 +426,17 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     return true;
 }
 
-// Handing the keys over to another launcher (typeahead_hand_over, at the end of this file).
-int hand_over_verdict(WPARAM message, const KBDLLHOOKSTRUCT& key);
-void note_taken(WPARAM message, const KBDLLHOOKSTRUCT& key);
+// take_key, or what handing the keys over to another launcher makes of the
+// key (typeahead_hand_over, at the end of this file).
+bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key);
 
 LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
 {
     // Injected keys (LLKHF_INJECTED, from SendInput) count like typed ones.
     if (code == HC_ACTION && collector) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        if (int verdict = hand_over_verdict(message, key))
-            return verdict > 0 ? 1 : CallNextHookEx(nullptr, code, message, data);
-        if (take_key(*collector, message, key)) {
-            note_taken(message, key);
+        if (take_or_hand_over(*collector, message, key))
             return 1;  // swallowed: no window gets it
-        }
     }
     return CallNextHookEx(nullptr, code, message, data);
 }
@@ -600,7 +596,7 @@ struct HandOver {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<TakenKey> keys;  // swallowed and not replayed yet, in order
-    bool replaying = false;      // the hook decides by hand_over_verdict alone
+    bool replaying = false;      // the hook decides by take_or_hand_over's rules alone
     bool finished = false;       // everything is replayed: keys go their usual way
     size_t in_flight = 0;        // replayed, not yet back through the hook
 };
@@ -617,31 +613,32 @@ ULONG_PTR replay_mark()
     return (static_cast<ULONG_PTR>(0x7A796C72u) << 16) ^ GetCurrentProcessId();
 }
 
-void note_taken(WPARAM message, const KBDLLHOOKSTRUCT& key)
+// Until the hand-over, type-ahead decides (and what it swallows is kept for
+// a replay), under the hand-over's lock: a key being taken (which can take
+// a while: the first translation loads the layout) is in the list before
+// the hand-over looks at it. While replaying: ours pass; a key typed while
+// some of ours are still on their way is swallowed and replayed after them.
+bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key)
 {
     HandOver& h = hand_over();
     std::lock_guard<std::mutex> lock(h.mutex);
-    h.keys.push_back({message, key});
-}
-
-// 0: not replaying, type-ahead decides; 1: swallowed; -1: passed on.
-int hand_over_verdict(WPARAM message, const KBDLLHOOKSTRUCT& key)
-{
-    HandOver& h = hand_over();
-    std::lock_guard<std::mutex> lock(h.mutex);
-    if (!h.replaying)
-        return 0;
+    if (!h.replaying) {
+        if (!take_key(c, message, key))
+            return false;
+        h.keys.push_back({message, key});
+        return true;
+    }
     if ((key.flags & LLKHF_INJECTED) && key.dwExtraInfo == replay_mark()) {
         if (h.in_flight > 0)
             h.in_flight--;
         h.changed.notify_all();
-        return -1;
+        return false;
     }
     if (h.finished || (h.in_flight == 0 && h.keys.empty()))
-        return -1;
+        return false;
     h.keys.push_back({message, key});
     h.changed.notify_all();
-    return 1;
+    return true;
 }
 
 INPUT replayed(const TakenKey& taken)

@@ -240,9 +240,9 @@ class OneLauncher(unittest.TestCase):
                     result, most = self.wait_alone(second.run)
                 self.assert_said_nothing(result, stderr_too=not wine())
                 self.assertLessEqual(most, 1)  # the first's; it may have closed on Return
+                self.assertEqual(other.typed(), "")
                 self.assert_launches(first, "Say hello")
                 self.assertEqual(second.started(None), [])
-                self.assertEqual(other.typed(), "")
 
     def test_a_second_start_while_the_first_is_still_starting(self):
         """The second start comes once the first has taken the keyboard,
