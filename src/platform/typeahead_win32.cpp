@@ -573,19 +573,28 @@ TypeAheadResult typeahead_end()
 // Every key event the hook swallowed is replayed with SendInput, in order,
 // as it came (virtual key, scan code, extended flag, press or release), once
 // the other launcher's window has the keyboard focus: the system then
-// delivers them as if they were typed now, with that window's layout, and
-// the other launcher's own hook, if it still takes keys, sees them too. The
-// replayed events carry a mark of ours in dwExtraInfo, so our hook lets them
-// through. A key typed while some replayed ones are still on their way is
-// taken too and replayed after them; once all have come through, keys go
-// their usual way and the hook is removed. So nothing is lost, doubled or
-// reordered, whatever is typed meanwhile.
+// delivers them as if they were typed now, to the window in front, with its
+// layout, and the other launcher's own hook, if it still takes keys, sees
+// them too. The replayed events carry a mark of ours in dwExtraInfo, so our
+// hook lets them through. A key typed meanwhile is taken too and replayed
+// after them; once all have come through and keys have stopped coming for a
+// moment, the hook is removed. So nothing is lost, doubled or reordered,
+// whatever is typed meanwhile.
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Waiting longer than this for our replayed keys to come through the hook
 // (none is lost, but the hook may be gone: its time was up).
 constexpr auto replay_within = std::chrono::milliseconds(1000);
+// Once all have come through, the hook stays until no key has come for this
+// long: under Wine a key typed while another window had the focus may still
+// be on its way from that window's process (which waits for our hook key by
+// key), and let through once the hook is gone it would be dropped (see
+// take_or_hand_over). Any key that comes meanwhile is replayed like the
+// others, so waiting longer loses nothing.
+constexpr auto quiet_for = std::chrono::milliseconds(200);
 
 struct TakenKey {
     WPARAM message;
@@ -599,6 +608,8 @@ struct HandOver {
     bool replaying = false;      // the hook decides by take_or_hand_over's rules alone
     bool finished = false;       // everything is replayed: keys go their usual way
     size_t in_flight = 0;        // replayed, not yet back through the hook
+    Clock::time_point last_key;  // when the hook last saw a key while replaying
+    int being_taken = 0;         // keys in take_key now
 };
 
 HandOver& hand_over()
@@ -613,32 +624,46 @@ ULONG_PTR replay_mark()
     return (static_cast<ULONG_PTR>(0x7A796C72u) << 16) ^ GetCurrentProcessId();
 }
 
-// Until the hand-over, type-ahead decides (and what it swallows is kept for
-// a replay), under the hand-over's lock: a key being taken (which can take
-// a while: the first translation loads the layout) is in the list before
-// the hand-over looks at it. While replaying: ours pass; a key typed while
-// some of ours are still on their way is swallowed and replayed after them.
+// Until the hand-over, type-ahead decides, and what it swallows is kept for
+// a replay. Not under the lock: the hook may be called again while
+// take_key waits in the system (under Wine). A key still being taken (the
+// first translation loads the layout: 20 ms under Wine) is counted, and the
+// hand-over waits for it.
+//
+// While replaying, ours pass and every other key is swallowed and replayed
+// after them, until all have come through. A key let through instead would
+// come after ours on Windows, but not always under Wine: there the input of
+// different processes does not form one stream, and a key typed while
+// another window had the focus is sent for that window and dropped once
+// that window's thread is no longer the active one (the other launcher's
+// window is by then); replayed, it goes to the window in front.
 bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key)
 {
     HandOver& h = hand_over();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (h.replaying) {
+            h.last_key = Clock::now();
+            h.changed.notify_all();
+            if ((key.flags & LLKHF_INJECTED) && key.dwExtraInfo == replay_mark()) {
+                if (h.in_flight > 0)
+                    h.in_flight--;
+                return false;
+            }
+            if (h.finished)
+                return false;
+            h.keys.push_back({message, key});
+            return true;
+        }
+        h.being_taken++;
+    }
+    const bool taken = take_key(c, message, key);
     std::lock_guard<std::mutex> lock(h.mutex);
-    if (!h.replaying) {
-        if (!take_key(c, message, key))
-            return false;
+    h.being_taken--;
+    if (taken)
         h.keys.push_back({message, key});
-        return true;
-    }
-    if ((key.flags & LLKHF_INJECTED) && key.dwExtraInfo == replay_mark()) {
-        if (h.in_flight > 0)
-            h.in_flight--;
-        h.changed.notify_all();
-        return false;
-    }
-    if (h.finished || (h.in_flight == 0 && h.keys.empty()))
-        return false;
-    h.keys.push_back({message, key});
     h.changed.notify_all();
-    return true;
+    return taken;
 }
 
 INPUT replayed(const TakenKey& taken)
@@ -669,26 +694,35 @@ void typeahead_hand_over(unsigned long)
     // With the hook gone already (its time was up), what it took is
     // replayed all the same, but nothing can come back through it.
     const bool hooked = s.taking.load();
-    const auto give_up = std::chrono::steady_clock::now() + replay_within;
+    const auto give_up = Clock::now() + replay_within;
     std::unique_lock<std::mutex> lock(h.mutex);
     h.replaying = hooked;
+    h.last_key = Clock::now();
     for (;;) {
-        if (hooked)
-            h.changed.wait_until(lock, give_up, [&h] { return !h.keys.empty() || h.in_flight == 0; });
-        if (h.keys.empty() && (h.in_flight == 0 || !hooked || std::chrono::steady_clock::now() >= give_up))
+        if (h.being_taken > 0 && Clock::now() < give_up) {
+            h.changed.wait_until(lock, give_up);
+            continue;
+        }
+        if (!h.keys.empty()) {
+            std::vector<INPUT> inputs;
+            for (const TakenKey& taken : h.keys)
+                inputs.push_back(replayed(taken));
+            h.keys.clear();
+            if (hooked)
+                h.in_flight += inputs.size();
+            lock.unlock();  // the hook must get on while they are sent
+            const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+            lock.lock();
+            const size_t refused = inputs.size() - sent;  // these never come back
+            if (hooked)
+                h.in_flight = h.in_flight > refused ? h.in_flight - refused : 0;
+            continue;
+        }
+        const auto now = Clock::now();
+        const auto quiet_at = h.last_key + quiet_for;
+        if (!hooked || now >= give_up || (h.in_flight == 0 && now >= quiet_at))
             break;
-        std::vector<INPUT> inputs;
-        for (const TakenKey& taken : h.keys)
-            inputs.push_back(replayed(taken));
-        h.keys.clear();
-        if (hooked)
-            h.in_flight += inputs.size();
-        lock.unlock();  // the hook must get on while they are sent
-        const UINT sent = inputs.empty() ? 0 : SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        lock.lock();
-        const size_t refused = inputs.size() - sent;  // these never come back
-        if (hooked)
-            h.in_flight = h.in_flight > refused ? h.in_flight - refused : 0;
+        h.changed.wait_until(lock, h.in_flight == 0 && quiet_at < give_up ? quiet_at : give_up);
     }
     h.finished = true;  // until the hook is gone, it lets everything through
     lock.unlock();
