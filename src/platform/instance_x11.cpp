@@ -271,9 +271,9 @@ bool instance_claim()
     return true;
 }
 
-void instance_attach(std::uintptr_t window)
+void instance_attach(const NativeWindow& window)
 {
-    state().window = static_cast<xcb_window_t>(window);
+    state().window = static_cast<xcb_window_t>(window.window);
 }
 
 void instance_serve()

@@ -73,6 +73,13 @@ struct TypeAheadResult {
 // typeahead_begin, and more than once (later calls return nothing).
 TypeAheadResult typeahead_end();
 
+// The window's own handles, as the window system names them.
+struct NativeWindow {
+    void* display = nullptr;   // X11: the Display of the window's connection
+    unsigned long window = 0;  // X11: the window
+    void* hwnd = nullptr;      // Windows: the HWND
+};
+
 // Ends type-ahead for another launcher (platform/instance.h) instead of our
 // own window: every key taken so far goes to that launcher's window, in
 // order, then the keyboard is given back, so that the keys typed after come

@@ -17,12 +17,6 @@
 #include <GLFW/glfw3native.h>
 #include <unistd.h>
 #elif defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <GLFW/glfw3native.h>
 #endif
@@ -219,10 +213,6 @@ void start_mapping(GLFWwindow* window)
     XFlush(glfwGetX11Display());
 }
 
-std::uintptr_t native_window(GLFWwindow* window)
-{
-    return glfwGetX11Window(window);
-}
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -231,16 +221,21 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
+#endif
 
-std::uintptr_t native_window([[maybe_unused]] GLFWwindow* window)
+NativeWindow native_window(GLFWwindow* window)
 {
-#ifdef _WIN32
-    return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
+    NativeWindow native;
+#ifdef ZYL_X11_WINDOW
+    native.display = glfwGetX11Display();
+    native.window = glfwGetX11Window(window);
+#elif defined(_WIN32)
+    native.hwnd = glfwGetWin32Window(window);
 #else
-    return 0;
+    (void)window;
 #endif
+    return native;
 }
-#endif
 
 // Shown (GLFW waits until it is) and given the keyboard: a launcher must
 // take it at once.
