@@ -212,7 +212,6 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
-
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 

@@ -261,6 +261,8 @@ class OneLauncher(unittest.TestCase):
                     result, most = self.wait_alone(second.run)
                 self.assert_said_nothing(result, stderr_too=not wine())
                 self.assertLessEqual(most, 1)
+                first.run.wait(10)
+                self.assertEqual(other.typed(), "")
                 self.assert_launches(first, "Say hello")
                 self.assertEqual(second.started(None), [])
 
