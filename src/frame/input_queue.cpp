@@ -6,15 +6,6 @@
 
 namespace {
 
-bool is_modifier(Key key)
-{
-    switch (key) {
-    case Key::LeftShift: case Key::RightShift: case Key::LeftControl: case Key::RightControl:
-    case Key::LeftAlt: case Key::RightAlt: case Key::LeftSuper: case Key::RightSuper: return true;
-    default: return false;
-    }
-}
-
 // The keys the screens act on themselves, whatever has the focus.
 bool *latch_of(FrameInput& input, Key key)
 {

@@ -36,15 +36,6 @@ bool later(unsigned long a, unsigned long b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
 }
 
-bool is_modifier(Key key)
-{
-    switch (key) {
-    case Key::LeftShift: case Key::RightShift: case Key::LeftControl: case Key::RightControl:
-    case Key::LeftAlt: case Key::RightAlt: case Key::LeftSuper: case Key::RightSuper: return true;
-    default: return false;
-    }
-}
-
 void settle(TypeAheadKeys& keys, int id)
 {
     keys.provisional.erase(std::remove_if(keys.provisional.begin(), keys.provisional.end(),

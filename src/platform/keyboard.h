@@ -12,8 +12,15 @@ enum class Key : unsigned char {
     Tab, Left, Right, Up, Down, PageUp, PageDown, Home, End, Insert, Delete, Backspace, Space,
     Enter, KeypadEnter, Escape,
     A, C, V, X, Y, Z,  // the text field's shortcuts (with Control)
+    // The modifiers, last and together (is_modifier).
     LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, LeftSuper, RightSuper,
 };
+
+// Shift, Control, Alt and Super, either side.
+inline bool is_modifier(Key key)
+{
+    return key >= Key::LeftShift && key <= Key::RightSuper;
+}
 
 enum class KeyAction : unsigned char { Press, Repeat, Release };
 

@@ -145,15 +145,6 @@ void on_focus(GLFWwindow* window, int focused)
     ImGui_ImplGlfw_WindowFocusCallback(window, focused);
 }
 
-bool is_modifier_key(Key key)
-{
-    switch (key) {
-    case Key::LeftShift: case Key::RightShift: case Key::LeftControl: case Key::RightControl:
-    case Key::LeftAlt: case Key::RightAlt: case Key::LeftSuper: case Key::RightSuper: return true;
-    default: return false;
-    }
-}
-
 // The toolkit knows the modifiers only from their own key events; a key
 // event also says which are held (the window system's word, or type-ahead's).
 // Before a key is pressed the toolkit is brought to that, should a
@@ -200,7 +191,7 @@ void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
         const int mods = ((event.mods & ModShift) ? GLFW_MOD_SHIFT : 0) |
                          ((event.mods & ModControl) ? GLFW_MOD_CONTROL : 0) |
                          ((event.mods & ModAlt) ? GLFW_MOD_ALT : 0) | ((event.mods & ModSuper) ? GLFW_MOD_SUPER : 0);
-        if (action != GLFW_RELEASE && !is_modifier_key(event.key))
+        if (action != GLFW_RELEASE && !is_modifier(event.key))
             match_modifiers(window, event.mods);
         ImGui_ImplGlfw_KeyCallback(window, glfw_of(event.key), 0, action, mods);
     }
