@@ -83,7 +83,6 @@ struct Collector {
     TypeAhead* shared = nullptr;
     ULONGLONG give_back_at = 0;  // GetTickCount64() time
     bool own_dead_keys = false;  // ToUnicodeEx honours keep_state
-    bool wine = false;           // see running_on_wine
     ULONGLONG focus_seen_at = 0; // when the hook first saw our window with the focus
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     DeadKey dead;
@@ -378,7 +377,7 @@ bool window_can_have_keys(Collector& c, TypeAhead& s)
 {
     if (!(s.focused.load() || own_window_has_focus()) || keys_ours_down(s.keys))
         return false;
-    if (!c.wine)
+    if (!s.wine.load())
         return true;
     const ULONGLONG now = GetTickCount64();
     if (!c.focus_seen_at)
@@ -445,7 +444,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
         count = to_chars(c, units, n, chars);
     }
     keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count,
-                c.wine ? k.time : 0);
+                s.wine.load() ? k.time : 0);
     ZYL_TRACE_KEY("hook", verdict == KeyVerdict::Release ? "release taken, passed on"
                           : verdict == KeyVerdict::Repeat ? "repeat taken" : "press taken", id, k.time);
     // A release taken is passed on all the same: no window saw the press, so
@@ -472,8 +471,7 @@ void run(TypeAhead& s)
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
-    c.wine = running_on_wine();
-    s.wine = c.wine;
+    s.wine = running_on_wine();
 
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
@@ -511,7 +509,7 @@ void run(TypeAhead& s)
             c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
         fill_in_generic_mods(c);
         std::lock_guard<std::mutex> lock(s.mutex);
-        keys_begin(s.keys, down, !c.wine);
+        keys_begin(s.keys, down, !s.wine.load());
     }
 
     for (;;) {
