@@ -3,7 +3,11 @@
 writes them, and shortcuts holding a LinkInfo (both forms), strings and an
 environment block, laid out as the shell-link format describes.
 
-usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR
+And seeds for the other stores' readers, each led by the byte that chooses
+its reader in fuzz_store_files: a shortcuts.vdf with both spellings of its
+keys, and Internet shortcuts naming each store's address.
+
+usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR [STORE_FILES_DIR]
 """
 import os
 import struct
@@ -50,8 +54,37 @@ def link(unicode_info, env):
     return out + struct.pack("<I", 0)
 
 
+def bkv_map(key, body):
+    return b"\x00" + key.encode() + b"\0" + body + b"\x08"
+
+
+def bkv_str(key, value):
+    return b"\x01" + key.encode() + b"\0" + value.encode() + b"\0"
+
+
+def bkv_int(key, value):
+    return b"\x02" + key.encode() + b"\0" + struct.pack("<i", value)
+
+
+def store_files():
+    entries = bkv_map("0", bkv_int("appid", -1054563406) + bkv_str("AppName", "Emu") + bkv_str("Exe", '"C:\\e.exe"')
+                      + bkv_str("StartDir", '"C:\\"') + bkv_int("IsHidden", 0) + bkv_map("tags", bkv_str("0", "x")))
+    entries += bkv_map("1", bkv_int("appid", 5) + bkv_str("appname", "Low") + bkv_str("exe", "/g/low")
+                       + b"\x07LastPlayTime\0" + struct.pack("<Q", 1) + b"\x03Scale\0" + struct.pack("<f", 1.5))
+    files = {"shortcuts.vdf": b"\x00" + bkv_map("shortcuts", entries) + b"\x08"}
+    for name, url in (("steam", "steam://rungameid/620"), ("nonsteam", "steam://rungameid/13917287302093619200"),
+                      ("epic", "com.epicgames.launcher://apps/ns%3Aitem%3AFortnite?action=launch&silent=true"),
+                      ("uplay", "uplay://launch/635/0"), ("web", "https://example.org/")):
+        files[name + ".url"] = b"\x01[InternetShortcut]\r\nIDList=\r\nURL=" + url.encode() + b"\r\n"
+    return files
+
+
 def main():
     kv_dir, lnk_dir = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        for name, data in store_files().items():
+            with open(os.path.join(sys.argv[3], name), "wb") as f:
+                f.write(data)
     for name, text in KV.items():
         with open(os.path.join(kv_dir, name), "w") as f:
             f.write(text)

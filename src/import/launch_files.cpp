@@ -1,0 +1,108 @@
+#include "import/launch_files.h"
+
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace {
+
+// Launch files are a line or two.
+constexpr size_t max_launch_file = size_t{64} << 10;
+
+}  // namespace
+
+std::string launch_folder_beside(const std::string& config_path, bool make)
+{
+    const std::string dir = platform_join(platform_dir_name(config_path), "zyl_run_launch");
+    if (dir.find(' ') == std::string::npos)
+        return dir;
+    OsError os;
+    if (make)
+        platform_make_dir(dir, os);  // a failure is reported when the files are written
+    std::string short_dir;
+    return platform_short_path(dir, short_dir) ? short_dir : dir;
+}
+
+std::string launch_file_name(std::string_view store, std::string_view id)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string name(store);
+    name += '-';
+    for (char c : id) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-';
+        if (plain) {
+            name += c;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            name += '_';
+            name += hex[b >> 4];
+            name += hex[b & 15];
+        }
+    }
+    return name + ".url";
+}
+
+void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
+                  std::string_view id, std::string_view url)
+{
+    GameEntry game;
+    game.name = std::move(name);
+    game.path = platform_join(launch_dir, launch_file_name(store, id));
+    if (std::none_of(found.launch_files.begin(), found.launch_files.end(),
+                     [&](const LaunchFile& f) { return f.path == *game.path; }))
+        found.launch_files.push_back({*game.path, internet_shortcut_text(url)});
+    found.games.push_back(std::move(game));
+}
+
+bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url)
+{
+    const UrlGame g = game_of_url(url);
+    switch (g.store) {
+    case UrlGame::Store::None:
+        return false;
+    case UrlGame::Store::Steam: {
+        GameEntry game;
+        game.name = std::move(name);
+        game.steam_appid = g.id;
+        found.games.push_back(std::move(game));
+        return true;
+    }
+    case UrlGame::Store::SteamShortcut:
+        add_url_game(found, launch_dir, std::move(name), "steam", g.id, "steam://rungameid/" + g.id);
+        return true;
+    case UrlGame::Store::Epic:
+        add_url_game(found, launch_dir, std::move(name), "epic", g.id, url);
+        return true;
+    case UrlGame::Store::Ubisoft:
+        add_url_game(found, launch_dir, std::move(name), "uplay", g.id, "uplay://launch/" + g.id + "/0");
+        return true;
+    }
+    return false;
+}
+
+bool write_launch_files(const Found& found, const std::string& launch_dir, std::string& error)
+{
+    if (found.launch_files.empty())
+        return true;
+    OsError os;
+    if (!platform_make_dir(launch_dir, os)) {
+        error = "cannot make " + launch_dir + ": " + os.text;
+        return false;
+    }
+    for (const LaunchFile& f : found.launch_files) {
+        std::string now;
+        const bool exists = platform_read_file(f.path, now, os, max_launch_file);
+        if (exists && now == f.bytes)
+            continue;
+        if (!exists && platform_path_kind(f.path) != PathKind::Missing) {
+            error = "cannot read " + f.path + ": " + os.text;
+            return false;
+        }
+        if (!platform_replace_file(f.path, f.bytes, exists ? &now : nullptr, std::string(), os)) {
+            error = "cannot write " + f.path + ": " + os.text;
+            return false;
+        }
+    }
+    return true;
+}

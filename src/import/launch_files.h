@@ -1,0 +1,39 @@
+// Games that their store starts through an address (steam://, Epic's, uplay://):
+// a game's path must be a file that exists while it is installed and that the
+// launcher can start, and an address is neither. So each gets a small
+// Internet shortcut of the importer's own, in a folder beside the
+// configuration, and its path names that file. The file's name comes from the
+// store and the game's id, so a game reached through several sources has one
+// file, one path, and is added once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "import/found.h"
+#include "import/internet_shortcut.h"
+
+// "zyl_run_launch" beside the configuration file. cmd, which starts a launch
+// file, splits an unquoted path at its blanks, so where the path has one the
+// folder's short (8.3) name is used on Windows when the volume has such names:
+// with `make` the folder is made first (a short name exists only for what
+// exists).
+std::string launch_folder_beside(const std::string& config_path, bool make);
+
+// "<store>-<id>.url", each byte of the id other than A-Z a-z 0-9 . - written
+// as _ and two hex digits, so that two ids never share a name.
+std::string launch_file_name(std::string_view store, std::string_view id);
+
+// Adds the game `name`, started through `url`, with its launch file in
+// `launch_dir` (the first of a path is kept: a later source's copy of the same
+// game would name the same file).
+void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
+                  std::string_view id, std::string_view url);
+
+// The game a store's address names: a Steam game by its appid, any other
+// through its launch file. False (nothing added) when the address names none.
+bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url);
+
+// Writes each launch file whose bytes differ from what is there (the folder
+// made first), each new-then-renamed. False with the first error.
+bool write_launch_files(const Found& found, const std::string& launch_dir, std::string& error);
