@@ -1,6 +1,7 @@
 #include "import/import.h"
 
 #include "import/applications.h"
+#include "import/epic.h"
 #include "import/start_menu.h"
 #include "import/steam.h"
 #include "import/steam_shortcuts.h"
@@ -19,6 +20,7 @@ ImportSources system_sources()
     s.start_menu = system_start_menus();
     s.applications = system_application_folders();
     s.desktop = system_desktops();
+    s.epic = system_epic_dirs();
     return s;
 }
 
@@ -27,6 +29,7 @@ Found find_everything(const ImportSources& sources)
     Found found;
     find_steam_games(sources.steam, found);
     find_steam_shortcuts(sources.steam, sources.launch_dir, found);
+    find_epic_games(sources.epic, sources.launch_dir, found);
     find_start_menu_programs(sources.start_menu, sources.desktop, sources.launch_dir, found);
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;

@@ -15,6 +15,7 @@ struct ImportSources {
     std::vector<std::string> start_menu;    // Start-menu program folders
     std::vector<std::string> applications;  // folders of .desktop files
     std::vector<std::string> desktop;       // Desktop folders (.lnk, .url)
+    std::vector<std::string> epic;          // Epic's Manifests folders
 
     // Where the games started through an address get their launch files
     // (launch_files.h): beside the configuration.
@@ -26,8 +27,9 @@ struct ImportSources {
 ImportSources system_sources();
 
 // Reads every source: Steam's games first (a Start-menu shortcut of the same
-// game then merges with it), the games added to Steam, then the Start menus,
-// then the desktop files.
+// game then merges with it), the games added to Steam, Epic's, then the
+// Start menus and Desktops (a shortcut of a store's game found before merges
+// with it), then the desktop files.
 Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {

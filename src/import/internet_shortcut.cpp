@@ -2,6 +2,8 @@
 
 #include "import/strings.h"
 
+#include <vector>
+
 namespace {
 
 std::string_view trim_blanks(std::string_view s)
@@ -20,6 +22,26 @@ bool after_scheme(std::string_view url, std::string_view scheme, std::string_vie
         return false;
     rest = url.substr(scheme.size());
     return true;
+}
+
+int hex_digit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// %XX as the byte it stands for; a % not followed by two hex digits as itself.
+std::string percent_decoded(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && s.size() - i >= 3 && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -70,14 +92,26 @@ UrlGame game_of_url(std::string_view url)
         game.id = std::string(rest);
     } else if (after_scheme(url, "com.epicgames.launcher://apps/", rest)) {
         rest = rest.substr(0, rest.find_first_of("?#/"));
-        // The newer form names <namespace>:<item>:<AppName>, ':' written %3A.
-        for (std::string_view colon : {"%3A", "%3a", ":"})
-            if (const size_t at = rest.rfind(colon); at != std::string_view::npos)
-                rest = rest.substr(at + colon.size());
-        if (rest.empty())
+        // The newer form names <namespace>:<item>:<AppName>, ':' written %3A;
+        // the older one the AppName alone.
+        std::vector<std::string> parts(1);
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == ':' || (rest[i] == '%' && rest.size() - i >= 3 && rest[i + 1] == '3' &&
+                                   (rest[i + 2] == 'A' || rest[i + 2] == 'a'))) {
+                parts.emplace_back();
+                i += rest[i] == ':' ? 0 : 2;
+            } else {
+                parts.back() += rest[i];
+            }
+        }
+        std::string app;
+        const size_t first = parts.size() >= 3 ? 2 : 0;
+        for (size_t k = first; k < parts.size(); ++k)
+            app += (k > first ? ":" : "") + percent_decoded(parts[k]);
+        if (app.empty())
             return game;
         game.store = UrlGame::Store::Epic;
-        game.id = std::string(rest);
+        game.id = std::move(app);
     } else if (after_scheme(url, "uplay://launch/", rest)) {
         rest = rest.substr(0, rest.find('/'));
         if (!all_digits(rest))

@@ -7,6 +7,7 @@
 //   --steam DIR, --start-menu DIR, --applications DIR (repeatable): read only
 //                 these folders, no source of the system
 //   --desktop DIR (repeatable): likewise, a Desktop folder
+//   --epic DIR (repeatable): likewise, a folder of Epic's manifests
 // Exit 0 on success (also when nothing is new); 1 with one line on standard
 // error when nothing could be done; 2 for bad usage.
 #include "config/config.h"
@@ -26,7 +27,7 @@ namespace {
 const char usage[] =
     "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
     "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n"
-    "                      [--desktop DIR]...\n";
+    "                      [--desktop DIR]... [--epic DIR]...\n";
 
 // Far beyond any real configuration, as the launcher's own limit.
 constexpr size_t max_config_bytes = size_t{64} << 20;
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
             ok = value(&given.applications, nullptr);
         else if (std::strcmp(a, "--desktop") == 0)
             ok = value(&given.desktop, nullptr);
+        else if (std::strcmp(a, "--epic") == 0)
+            ok = value(&given.epic, nullptr);
         else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             put(stdout, usage);
             return 0;
@@ -121,7 +124,7 @@ int main(int argc, char** argv)
     }
 
     const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
-                             given.desktop.empty();
+                             given.desktop.empty() && given.epic.empty();
     ImportSources sources = from_system ? system_sources() : given;
     sources.launch_dir = launch_folder_beside(config_path, write);
     const Found found = find_everything(sources);

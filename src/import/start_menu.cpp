@@ -15,14 +15,6 @@ constexpr size_t max_shortcut_file = size_t{1} << 20;
 // What a shortcut may start and still be a program of its own.
 constexpr std::string_view program_extensions[] = {".exe", ".com", ".bat", ".cmd", ".msc", ".cpl"};
 
-// C:\..., \\server\..., or still %VARIABLE%\... after expansion.
-bool windows_path(std::string_view p)
-{
-    const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
-                       p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-    return drive || p.starts_with("\\\\") || p.starts_with("%");
-}
-
 }  // namespace
 
 std::string expand_environment(std::string_view text, bool (*lookup)(const char* name, std::string& value))
@@ -107,7 +99,7 @@ void find_start_menu_programs(const std::vector<std::string>& menus, const std::
             return;
         }
         std::string target = expand_environment(parsed.link.target, platform_env);
-        if (!target.empty() && !(foreign_paths && windows_path(target)) &&
+        if (!target.empty() && !(foreign_paths && looks_like_windows_path(target)) &&
             platform_path_kind(target) == PathKind::Missing) {
             found.skip("target is gone", path + " -> " + target);
             return;

@@ -58,3 +58,10 @@ std::string file_stem(std::string_view path, std::string_view extension)
         name.remove_suffix(extension.size());
     return std::string(name);
 }
+
+bool looks_like_windows_path(std::string_view p)
+{
+    const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
+                       p[1] == ':' && (p[2] == '\\' || p[2] == '/');
+    return drive || p.starts_with("\\\\") || p.starts_with("%");
+}

@@ -18,3 +18,7 @@ std::vector<std::string> split_nonempty(std::string_view list, char separator);
 
 // The last path component (after '/' or '\'), without `extension` when it ends in it.
 std::string file_stem(std::string_view path, std::string_view extension);
+
+// C:\..., \\server\..., or %VARIABLE%\...: a path written for Windows, which
+// cannot be looked at on another system.
+bool looks_like_windows_path(std::string_view path);

@@ -1,7 +1,8 @@
 // libFuzzer target over the readers of the other stores' files. The first
 // byte chooses the reader, the rest is the file:
 //   0  binary KeyValues and the shortcuts.vdf reader on top of it;
-//   1  Internet shortcuts (.url) and the stores' addresses in them.
+//   1  Internet shortcuts (.url) and the stores' addresses in them;
+//   2  Epic's manifests and list of installs (JSON, through JsonWalk).
 // Besides "no crash, no hang, no undefined behaviour" it checks that the
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "import/binary_keyvalues.h"
+#include "import/epic.h"
 #include "import/internet_shortcut.h"
 #include "import/launch_files.h"
 #include "import/steam_shortcuts.h"
@@ -75,6 +77,27 @@ void internet_shortcut(std::string_view bytes)
         fail("a launch file does not read back to its URL", url);
 }
 
+void epic(std::string_view bytes)
+{
+    EpicManifest m;
+    std::string error;
+    if (parse_epic_manifest(bytes, m, error)) {
+        if (m.app_name.empty() || m.install_location.empty())
+            fail("a manifest without AppName or InstallLocation", bytes);
+        const std::string url = epic_launch_url(m);
+        const UrlGame game = game_of_url(url);
+        // A colon inside an id (none has one) would be taken for the separator.
+        const bool plain_ids = (m.catalog_namespace + m.catalog_item_id + m.app_name).find(':') == std::string::npos;
+        if (plain_ids && (game.store != UrlGame::Store::Epic || game.id != m.app_name))
+            fail("a launch address that names another game", url);
+    } else if (error.empty()) {
+        fail("a manifest refused without a reason", bytes);
+    }
+    std::vector<std::pair<std::string, std::string>> installs;
+    if (!parse_epic_installed_list(bytes, installs, error) && error.empty())
+        fail("a list of installs refused without a reason", bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -82,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 2) {
+    switch (data[0] % 3) {
     case 0: binary_keyvalues(bytes); break;
-    default: internet_shortcut(bytes); break;
+    case 1: internet_shortcut(bytes); break;
+    default: epic(bytes); break;
     }
     return 0;
 }

@@ -5,7 +5,8 @@ environment block, laid out as the shell-link format describes.
 
 And seeds for the other stores' readers, each led by the byte that chooses
 its reader in fuzz_store_files: a shortcuts.vdf with both spellings of its
-keys, and Internet shortcuts naming each store's address.
+keys, Internet shortcuts naming each store's address, an Epic manifest and
+its list of installs.
 
 usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR [STORE_FILES_DIR]
 """
@@ -76,6 +77,12 @@ def store_files():
                       ("epic", "com.epicgames.launcher://apps/ns%3Aitem%3AFortnite?action=launch&silent=true"),
                       ("uplay", "uplay://launch/635/0"), ("web", "https://example.org/")):
         files[name + ".url"] = b"\x01[InternetShortcut]\r\nIDList=\r\nURL=" + url.encode() + b"\r\n"
+    manifest = ('{"FormatVersion": 0, "bIsIncompleteInstall": false, "AppName": "Sugar", "DisplayName": "Sugar \\"G\\"",'
+                ' "InstallLocation": "C:\\\\Games\\\\Sugar", "CatalogNamespace": "ns", "CatalogItemId": "item",'
+                ' "MainGameAppName": "", "AppCategories": ["public", "games"], "ExpectingDLCInstalled": {}}')
+    installed = '{"InstallationList": [{"InstallLocation": "C:\\\\Games\\\\Sugar", "AppName": "Sugar"}]}'
+    files["epic.item"] = b"\x02" + manifest.encode()
+    files["LauncherInstalled.dat"] = b"\x02" + installed.encode()
     return files
 
 

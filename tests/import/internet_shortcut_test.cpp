@@ -47,6 +47,8 @@ TEST(InternetShortcut, WhichAddressesAreGames)
         {"com.epicgames.launcher://apps/fn%3A4fe75bbc%3AFortnite?action=launch&silent=true", S::Epic, "Fortnite"},
         {"com.epicgames.launcher://apps/Sugar?action=launch", S::Epic, "Sugar"},
         {"com.epicgames.launcher://apps/a:b:Crab", S::Epic, "Crab"},
+        {"com.epicgames.launcher://apps/Odd%3A%25?action=launch", S::Epic, "Odd:%"},
+        {"com.epicgames.launcher://apps/n%3Ai%3AOdd%3A?action=launch", S::Epic, "Odd:"},
         {"com.epicgames.launcher://apps/?action=launch", S::None, ""},
         {"uplay://launch/635/0", S::Ubisoft, "635"},
         {"uplay://launch/x/0", S::None, ""},
