@@ -53,5 +53,5 @@ fuzz fuzz_config "$seconds" "$work/config" -dict=tests/fuzz/config.dict
 python3 tests/fuzz/import_seeds.py "$work/keyvalues" "$work/shell_link" "$work/store_files"
 fuzz fuzz_keyvalues "$import_seconds" "$work/keyvalues"
 fuzz fuzz_shell_link "$import_seconds" "$work/shell_link"
-# The other stores' files: shortcuts.vdf, .url, Epic's JSON.
+# The other stores' files: shortcuts.vdf, .url, Epic's and GOG's JSON.
 fuzz fuzz_store_files "$import_seconds" "$work/store_files"

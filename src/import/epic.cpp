@@ -194,6 +194,8 @@ void find_epic_games(const std::vector<std::string>& manifest_dirs, const std::s
                 found.skip("not in the launcher's list of installs", what);
                 continue;
             }
+            if (!m.launch_executable.empty())
+                found.game_programs.push_back(platform_join(m.install_location, m.launch_executable));
             add_url_game(found, launch_dir, name, "epic", m.app_name, epic_launch_url(m));
         }
     }

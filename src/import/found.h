@@ -23,6 +23,9 @@ struct Found {
     std::vector<GameEntry> games;
     std::vector<SkippedItem> skipped;
     std::vector<LaunchFile> launch_files;  // each path once
+    // The program files the stores' games found start: a shortcut to one of
+    // them is that game, already found.
+    std::vector<std::string> game_programs;
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

@@ -21,6 +21,8 @@ ImportSources system_sources()
     s.applications = system_application_folders();
     s.desktop = system_desktops();
     s.epic = system_epic_dirs();
+    s.gog = system_gog_games();
+    s.ubisoft = system_ubisoft_installs();
     return s;
 }
 
@@ -30,6 +32,8 @@ Found find_everything(const ImportSources& sources)
     find_steam_games(sources.steam, found);
     find_steam_shortcuts(sources.steam, sources.launch_dir, found);
     find_epic_games(sources.epic, sources.launch_dir, found);
+    find_gog_games(sources.gog, sources.launch_dir, found);
+    find_ubisoft_games(sources.ubisoft, sources.launch_dir, found);
     find_start_menu_programs(sources.start_menu, sources.desktop, sources.launch_dir, found);
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;

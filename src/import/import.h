@@ -9,6 +9,8 @@
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/found.h"
+#include "import/gog.h"
+#include "import/ubisoft.h"
 
 struct ImportSources {
     std::vector<std::string> steam;         // Steam folders
@@ -16,6 +18,8 @@ struct ImportSources {
     std::vector<std::string> applications;  // folders of .desktop files
     std::vector<std::string> desktop;       // Desktop folders (.lnk, .url)
     std::vector<std::string> epic;          // Epic's Manifests folders
+    std::vector<GogRegistryGame> gog;       // from the registry only
+    std::vector<UbisoftInstall> ubisoft;    // from the registry only
 
     // Where the games started through an address get their launch files
     // (launch_files.h): beside the configuration.
@@ -27,7 +31,8 @@ struct ImportSources {
 ImportSources system_sources();
 
 // Reads every source: Steam's games first (a Start-menu shortcut of the same
-// game then merges with it), the games added to Steam, Epic's, then the
+// game then merges with it), the games added to Steam, Epic's, GOG's,
+// Ubisoft's, then the
 // Start menus and Desktops (a shortcut of a store's game found before merges
 // with it), then the desktop files.
 Found find_everything(const ImportSources& sources);

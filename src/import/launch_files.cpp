@@ -23,7 +23,7 @@ std::string launch_folder_beside(const std::string& config_path, bool make)
     return platform_short_path(dir, short_dir) ? short_dir : dir;
 }
 
-std::string launch_file_name(std::string_view store, std::string_view id)
+std::string launch_file_name(std::string_view store, std::string_view id, std::string_view extension)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string name(store);
@@ -40,19 +40,25 @@ std::string launch_file_name(std::string_view store, std::string_view id)
             name += hex[b & 15];
         }
     }
-    return name + ".url";
+    return name + std::string(extension);
+}
+
+void add_launch_file_game(Found& found, const std::string& launch_dir, std::string name, const std::string& file_name,
+                          std::string bytes)
+{
+    GameEntry game;
+    game.name = std::move(name);
+    game.path = platform_join(launch_dir, file_name);
+    if (std::none_of(found.launch_files.begin(), found.launch_files.end(),
+                     [&](const LaunchFile& f) { return f.path == *game.path; }))
+        found.launch_files.push_back({*game.path, std::move(bytes)});
+    found.games.push_back(std::move(game));
 }
 
 void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
                   std::string_view id, std::string_view url)
 {
-    GameEntry game;
-    game.name = std::move(name);
-    game.path = platform_join(launch_dir, launch_file_name(store, id));
-    if (std::none_of(found.launch_files.begin(), found.launch_files.end(),
-                     [&](const LaunchFile& f) { return f.path == *game.path; }))
-        found.launch_files.push_back({*game.path, internet_shortcut_text(url)});
-    found.games.push_back(std::move(game));
+    add_launch_file_game(found, launch_dir, std::move(name), launch_file_name(store, id), internet_shortcut_text(url));
 }
 
 bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url)

@@ -20,13 +20,17 @@
 // exists).
 std::string launch_folder_beside(const std::string& config_path, bool make);
 
-// "<store>-<id>.url", each byte of the id other than A-Z a-z 0-9 . - written
-// as _ and two hex digits, so that two ids never share a name.
-std::string launch_file_name(std::string_view store, std::string_view id);
+// "<store>-<id><extension>", each byte of the id other than A-Z a-z 0-9 . -
+// written as _ and two hex digits, so that two ids never share a name.
+std::string launch_file_name(std::string_view store, std::string_view id, std::string_view extension = ".url");
 
-// Adds the game `name`, started through `url`, with its launch file in
-// `launch_dir` (the first of a path is kept: a later source's copy of the same
-// game would name the same file).
+// Adds the game `name` with its launch file `file_name` in `launch_dir`
+// holding `bytes` (the first of a path is kept: a later source's copy of the
+// same game would name the same file).
+void add_launch_file_game(Found& found, const std::string& launch_dir, std::string name, const std::string& file_name,
+                          std::string bytes);
+
+// The same for a game started through `url`: an Internet shortcut.
 void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
                   std::string_view id, std::string_view url);
 

@@ -71,6 +71,18 @@ void find_start_menu_programs(const std::vector<std::string>& menus, const std::
     // Read elsewhere (a copy of a Windows menu on Linux), a Windows path
     // cannot be looked at: it is kept as written.
     const bool foreign_paths = !platform_windows_program_rules();
+    auto program_key = [&](std::string p) {
+        if (fold_case) {
+            for (char& c : p)
+                if (c == '/')
+                    c = '\\';
+            p = utf8_lower(p);
+        }
+        return p;
+    };
+    std::set<std::string> games;
+    for (const std::string& p : found.game_programs)
+        games.insert(program_key(p));
     auto visit = [&](const std::string& path, const std::string&) {
         const bool lnk = ends_with_ignoring_ascii_case(path, ".lnk");
         const bool url = ends_with_ignoring_ascii_case(path, ".url");
@@ -102,6 +114,10 @@ void find_start_menu_programs(const std::vector<std::string>& menus, const std::
         if (!target.empty() && !(foreign_paths && looks_like_windows_path(target)) &&
             platform_path_kind(target) == PathKind::Missing) {
             found.skip("target is gone", path + " -> " + target);
+            return;
+        }
+        if (!target.empty() && games.count(program_key(target))) {
+            found.skip("a store's game, found as a game", path);
             return;
         }
         if (!target.empty()) {

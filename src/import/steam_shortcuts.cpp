@@ -102,6 +102,8 @@ void find_steam_shortcuts(const std::vector<std::string>& steam_dirs, const std:
                     continue;
                 }
                 const std::string id = steam_shortcut_game_id(s.appid);
+                if (!s.exe.empty())
+                    found.game_programs.push_back(s.exe);
                 add_url_game(found, launch_dir, s.name, "steam", id, "steam://rungameid/" + id);
             }
         }

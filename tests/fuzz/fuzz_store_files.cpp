@@ -2,7 +2,7 @@
 // byte chooses the reader, the rest is the file:
 //   0  binary KeyValues and the shortcuts.vdf reader on top of it;
 //   1  Internet shortcuts (.url) and the stores' addresses in them;
-//   2  Epic's manifests and list of installs (JSON, through JsonWalk).
+//   2  Epic's manifests and list of installs, GOG's .info (JSON, through JsonWalk).
 // Besides "no crash, no hang, no undefined behaviour" it checks that the
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name
@@ -17,6 +17,7 @@
 
 #include "import/binary_keyvalues.h"
 #include "import/epic.h"
+#include "import/gog.h"
 #include "import/internet_shortcut.h"
 #include "import/launch_files.h"
 #include "import/steam_shortcuts.h"
@@ -96,6 +97,9 @@ void epic(std::string_view bytes)
     std::vector<std::pair<std::string, std::string>> installs;
     if (!parse_epic_installed_list(bytes, installs, error) && error.empty())
         fail("a list of installs refused without a reason", bytes);
+    GogInfo info;
+    if (!parse_gog_info(bytes, info, error) && error.empty())
+        fail("a GOG .info refused without a reason", bytes);
 }
 
 }  // namespace

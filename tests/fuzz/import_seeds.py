@@ -6,7 +6,7 @@ environment block, laid out as the shell-link format describes.
 And seeds for the other stores' readers, each led by the byte that chooses
 its reader in fuzz_store_files: a shortcuts.vdf with both spellings of its
 keys, Internet shortcuts naming each store's address, an Epic manifest and
-its list of installs.
+its list of installs, a GOG .info.
 
 usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR [STORE_FILES_DIR]
 """
@@ -83,6 +83,8 @@ def store_files():
     installed = '{"InstallationList": [{"InstallLocation": "C:\\\\Games\\\\Sugar", "AppName": "Sugar"}]}'
     files["epic.item"] = b"\x02" + manifest.encode()
     files["LauncherInstalled.dat"] = b"\x02" + installed.encode()
+    files["goggame-1.info"] = (b'\x02{"gameId": "1", "rootGameId": "1", "name": "G", "playTasks": [{"isPrimary": true,'
+                               b' "type": "FileTask", "path": "bin/g.exe", "workingDir": "bin", "arguments": "-x"}]}')
     return files
 
 

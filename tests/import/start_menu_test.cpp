@@ -140,6 +140,8 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
     const std::string menu = t.mkdir("menu"), user = t.mkdir("Desktop"), pub = t.mkdir("Public Desktop");
     const std::string launch = t.path("launch");
     t.write("menu/App.lnk", link_to(app));
+    const std::string game = t.write("Games/game.exe", "x");
+    t.write("menu/Game.lnk", link_to(game));  // a store's game, found before
     t.write("menu/Fortnite.url", url("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true"));
     t.write("Desktop/App.lnk", link_to(app));  // the menu's copy
     const std::string tool_lnk = t.write("Desktop/Tool.lnk", link_to(tool));
@@ -152,6 +154,7 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
     t.write("Public Desktop/Help.url", url("https://example.org/help"));
 
     Found found;
+    found.game_programs.push_back(game);
     find_start_menu_programs({menu}, {user, pub, t.path("no Desktop")}, launch, found);
     std::vector<std::string> tools;
     for (const ToolEntry& e : found.tools)
@@ -180,6 +183,7 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
                     }))
         << "the first address of a game is its launch file's";
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"same program as another shortcut", 1},
+                                                                 {"a store's game, found as a game", 1},
                                                                  {"not a program", 1},
                                                                  {"folder missing", 1}}));
 }
