@@ -105,7 +105,7 @@ class Fixture:
         # shortcuts to both: each game once.
         write(p("Steam", "userdata", "1234", "config", "shortcuts.vdf"),
               bkv_map("shortcuts", bkv_map("0", bkv_int("appid", EMU_APPID) + bkv_str("AppName", "Emu")
-                                                + bkv_str("Exe", '"%s"' % self.tool))) + b"\x08")
+                                                + bkv_str("Exe", '"%s"' % p("Games", "emu", "emu")))) + b"\x08")
         self.epic = p("Epic", "EpicGamesLauncher", "Data", "Manifests")
         os.makedirs(p("Games", "Sugar"))
         write(os.path.join(self.epic, "A1.item"), json.dumps({
