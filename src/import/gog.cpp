@@ -20,18 +20,6 @@ std::string windows_separators(std::string s)
     return s;
 }
 
-// A batch file's text: % doubled, or cmd would take it for a variable.
-std::string batch_text(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '%')
-            out += '%';
-    }
-    return out;
-}
-
 std::string joined(const std::string& root, const std::string& relative)
 {
     return relative.empty() ? root : platform_join(root, windows_separators(relative));
@@ -67,14 +55,6 @@ bool parse_gog_info(std::string_view bytes, GogInfo& info, std::string& error)
             });
         },
         error);
-}
-
-std::string gog_launch_script(const std::string& exe, const std::string& arguments, const std::string& working_dir)
-{
-    std::string script = "@echo off\r\ncd /d \"" + batch_text(working_dir) + "\"\r\nstart \"\" \"" + batch_text(exe) + "\"";
-    if (!arguments.empty())
-        script += " " + batch_text(arguments);
-    return script + "\r\n";
 }
 
 void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string& launch_dir, Found& found)
@@ -127,7 +107,7 @@ void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string
         }
         found.game_programs.push_back(exe);
         add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id, ".cmd"),
-                             gog_launch_script(exe, args, working));
+                             batch_launch_text(exe, args, working));
     }
 }
 

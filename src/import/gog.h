@@ -31,9 +31,6 @@ struct GogInfo {
 // A goggame-<id>.info file. False with the reason when it is no JSON object.
 bool parse_gog_info(std::string_view bytes, GogInfo& info, std::string& error);
 
-// The batch file that starts `exe` with `arguments` in `working_dir`.
-std::string gog_launch_script(const std::string& exe, const std::string& arguments, const std::string& working_dir);
-
 // Each game whose folder exists: its .info's primary file task (paths
 // relative to the game's folder), else the registry's exe and working folder.
 // DLC (a dependsOn, a rootGameId other than its gameId, or an .info with no

@@ -5,6 +5,7 @@
 #include "import/start_menu.h"
 #include "import/steam.h"
 #include "import/steam_shortcuts.h"
+#include "import/store_apps.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "text/lower.h"
@@ -23,6 +24,7 @@ ImportSources system_sources()
     s.epic = system_epic_dirs();
     s.gog = system_gog_games();
     s.ubisoft = system_ubisoft_installs();
+    s.shell_apps = platform_windows_program_rules();
     return s;
 }
 
@@ -35,6 +37,14 @@ Found find_everything(const ImportSources& sources)
     find_gog_games(sources.gog, sources.launch_dir, found);
     find_ubisoft_games(sources.ubisoft, sources.launch_dir, found);
     find_start_menu_programs(sources.start_menu, sources.desktop, sources.launch_dir, found);
+    if (sources.shell_apps) {
+        std::vector<ShellApp> apps;
+        OsError os;
+        if (platform_shell_apps(apps, os))
+            find_store_apps(apps, sources.launch_dir, found);
+        else
+            found.skip("Applications folder unreadable (" + os.text + ")", "shell:AppsFolder");
+    }
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;
 }

@@ -20,6 +20,7 @@ struct ImportSources {
     std::vector<std::string> epic;          // Epic's Manifests folders
     std::vector<GogRegistryGame> gog;       // from the registry only
     std::vector<UbisoftInstall> ubisoft;    // from the registry only
+    bool shell_apps = false;                // the shell's Applications folder (store_apps.h)
 
     // Where the games started through an address get their launch files
     // (launch_files.h): beside the configuration.
@@ -34,7 +35,7 @@ ImportSources system_sources();
 // game then merges with it), the games added to Steam, Epic's, GOG's,
 // Ubisoft's, then the
 // Start menus and Desktops (a shortcut of a store's game found before merges
-// with it), then the desktop files.
+// with it), the Store's apps, then the desktop files.
 Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {

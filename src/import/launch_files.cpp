@@ -9,6 +9,18 @@ namespace {
 // Launch files are a line or two.
 constexpr size_t max_launch_file = size_t{64} << 10;
 
+// A batch file's text: % doubled, or cmd would take it for a variable.
+std::string batch_text(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string launch_folder_beside(const std::string& config_path, bool make)
@@ -53,6 +65,15 @@ void add_launch_file_game(Found& found, const std::string& launch_dir, std::stri
                      [&](const LaunchFile& f) { return f.path == *game.path; }))
         found.launch_files.push_back({*game.path, std::move(bytes)});
     found.games.push_back(std::move(game));
+}
+
+std::string batch_launch_text(const std::string& program, const std::string& arguments, const std::string& working_dir)
+{
+    std::string script =
+        "@echo off\r\ncd /d \"" + batch_text(working_dir) + "\"\r\nstart \"\" \"" + batch_text(program) + "\"";
+    if (!arguments.empty())
+        script += " " + batch_text(arguments);
+    return script + "\r\n";
 }
 
 void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,

@@ -30,6 +30,10 @@ std::string launch_file_name(std::string_view store, std::string_view id, std::s
 void add_launch_file_game(Found& found, const std::string& launch_dir, std::string name, const std::string& file_name,
                           std::string bytes);
 
+// A batch file's text (.cmd) that starts `program` with `arguments` in
+// `working_dir`: for what an address cannot say, such as the working folder.
+std::string batch_launch_text(const std::string& program, const std::string& arguments, const std::string& working_dir);
+
 // The same for a game started through `url`: an Internet shortcut.
 void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
                   std::string_view id, std::string_view url);

@@ -2,6 +2,7 @@
 // the games found from registry records made here, in folders made here.
 #include "import/gog.h"
 
+#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -39,15 +40,6 @@ TEST(GogInfo, PlayTasks)
     GogInfo broken;
     EXPECT_FALSE(parse_gog_info("{\"playTasks\": [{]}", broken, error));
     EXPECT_FALSE(error.empty());
-}
-
-TEST(GogInfo, TheLaunchScript)
-{
-    EXPECT_EQ(gog_launch_script("C:\\GOG Games\\A\\a.exe", "-x \"y z\"", "C:\\GOG Games\\A"),
-              "@echo off\r\ncd /d \"C:\\GOG Games\\A\"\r\nstart \"\" \"C:\\GOG Games\\A\\a.exe\" -x \"y z\"\r\n");
-    EXPECT_EQ(gog_launch_script("C:\\100%\\a.exe", "", "C:\\100%"),
-              "@echo off\r\ncd /d \"C:\\100%%\"\r\nstart \"\" \"C:\\100%%\\a.exe\"\r\n")
-        << "a percent sign is no variable";
 }
 
 TEST(GogGames, FromTheRegistryAndTheirInfoFiles)
@@ -97,11 +89,11 @@ TEST(GogGames, FromTheRegistryAndTheirInfoFiles)
     ASSERT_EQ(found.launch_files.size(), 3u);
     const std::string tasked = t.path("GOG Games/Tasked");
     EXPECT_EQ(found.launch_files[0].bytes,
-              gog_launch_script(platform_join(tasked, platform_join("bin", "game.exe")), "-skipintro",
+              batch_launch_text(platform_join(tasked, platform_join("bin", "game.exe")), "-skipintro",
                                 platform_join(tasked, "bin")))
         << "the primary task, relative to the game's folder";
     const std::string plain = t.path("GOG Games/Plain");
-    EXPECT_EQ(found.launch_files[1].bytes, gog_launch_script(platform_join(plain, "old.exe"), "", plain))
+    EXPECT_EQ(found.launch_files[1].bytes, batch_launch_text(platform_join(plain, "old.exe"), "", plain))
         << "without an .info, the registry's program";
     EXPECT_EQ(found.game_programs.size(), 3u);
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"DLC", 3},

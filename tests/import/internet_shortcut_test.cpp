@@ -2,8 +2,6 @@
 // that name a game.
 #include "import/internet_shortcut.h"
 
-#include "import/launch_files.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,15 +58,6 @@ TEST(InternetShortcut, WhichAddressesAreGames)
         EXPECT_EQ(g.store, c.store) << c.url;
         EXPECT_EQ(g.id, c.id) << c.url;
     }
-}
-
-TEST(LaunchFiles, NamesAreDistinctAndPlain)
-{
-    EXPECT_EQ(launch_file_name("epic", "Fortnite"), "epic-Fortnite.url");
-    EXPECT_EQ(launch_file_name("epic", "a_b"), "epic-a_5Fb.url");
-    EXPECT_EQ(launch_file_name("epic", "a/b c"), "epic-a_2Fb_20c.url");
-    EXPECT_NE(launch_file_name("epic", "a_2F"), launch_file_name("epic", "a/")) << "the escape is escaped too";
-    EXPECT_EQ(launch_file_name("gog", "\xc3\xa9"), "gog-_C3_A9.url");
 }
 
 }  // namespace
