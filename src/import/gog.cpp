@@ -106,7 +106,7 @@ void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string
             continue;
         }
         found.game_programs.push_back(exe);
-        add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id, ".cmd"),
+        add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id),
                              batch_launch_text(exe, args, working));
     }
 }

@@ -68,11 +68,6 @@ std::string internet_shortcut_url(std::string_view bytes)
     return std::string();
 }
 
-std::string internet_shortcut_text(std::string_view url)
-{
-    return "[InternetShortcut]\r\nURL=" + std::string(url) + "\r\n";
-}
-
 UrlGame game_of_url(std::string_view url)
 {
     UrlGame game;

@@ -9,10 +9,6 @@
 // case, CR LF or LF), or empty when there is none.
 std::string internet_shortcut_url(std::string_view bytes);
 
-// An Internet shortcut's text that names `url` (CR LF line ends, as Windows
-// writes them).
-std::string internet_shortcut_text(std::string_view url);
-
 // What a store's address starts.
 struct UrlGame {
     enum class Store { None, Steam, SteamShortcut, Epic, Ubisoft };

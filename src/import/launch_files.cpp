@@ -1,5 +1,6 @@
 #include "import/launch_files.h"
 
+#include "import/internet_shortcut.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -9,11 +10,26 @@ namespace {
 // Launch files are a line or two.
 constexpr size_t max_launch_file = size_t{64} << 10;
 
-// A batch file's text: % doubled, or cmd would take it for a variable.
-std::string batch_text(const std::string& s)
+// Text for a batch file's line: % doubled (cmd would take it for a
+// variable), a line break made a blank (it would end the line). Inside
+// quotes (`quoted`) a quote would end them: it is written %22, which an
+// address reads as a quote and no path holds. Outside quotes, & | < > ^ are
+// escaped with ^, or cmd would take them as its own.
+std::string batch_text(const std::string& s, bool quoted)
 {
     std::string out;
+    bool in_quotes = quoted;
     for (char c : s) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+        if (c == '"' && quoted) {
+            out += "%%22";
+            continue;
+        }
+        if (c == '"')
+            in_quotes = !in_quotes;
+        if (!in_quotes && (c == '&' || c == '|' || c == '<' || c == '>' || c == '^'))
+            out += '^';
         out += c;
         if (c == '%')
             out += '%';
@@ -35,7 +51,7 @@ std::string launch_folder_beside(const std::string& config_path, bool make)
     return platform_short_path(dir, short_dir) ? short_dir : dir;
 }
 
-std::string launch_file_name(std::string_view store, std::string_view id, std::string_view extension)
+std::string launch_file_name(std::string_view store, std::string_view id)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string name(store);
@@ -52,7 +68,7 @@ std::string launch_file_name(std::string_view store, std::string_view id, std::s
             name += hex[b & 15];
         }
     }
-    return name + std::string(extension);
+    return name + ".cmd";
 }
 
 void add_launch_file_game(Found& found, const std::string& launch_dir, std::string name, const std::string& file_name,
@@ -69,17 +85,20 @@ void add_launch_file_game(Found& found, const std::string& launch_dir, std::stri
 
 std::string batch_launch_text(const std::string& program, const std::string& arguments, const std::string& working_dir)
 {
-    std::string script =
-        "@echo off\r\ncd /d \"" + batch_text(working_dir) + "\"\r\nstart \"\" \"" + batch_text(program) + "\"";
+    std::string script = "@echo off\r\n";
+    if (!working_dir.empty())
+        script += "cd /d \"" + batch_text(working_dir, true) + "\"\r\n";
+    script += "start \"\" \"" + batch_text(program, true) + "\"";
     if (!arguments.empty())
-        script += " " + batch_text(arguments);
+        script += " " + batch_text(arguments, false);
     return script + "\r\n";
 }
 
 void add_url_game(Found& found, const std::string& launch_dir, std::string name, std::string_view store,
                   std::string_view id, std::string_view url)
 {
-    add_launch_file_game(found, launch_dir, std::move(name), launch_file_name(store, id), internet_shortcut_text(url));
+    add_launch_file_game(found, launch_dir, std::move(name), launch_file_name(store, id),
+                         batch_launch_text(std::string(url), std::string(), std::string()));
 }
 
 bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url)

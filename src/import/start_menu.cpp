@@ -1,5 +1,6 @@
 #include "import/start_menu.h"
 
+#include "import/internet_shortcut.h"
 #include "import/launch_files.h"
 #include "import/walk.h"
 #include "platform/files.h"

@@ -30,7 +30,7 @@ void find_store_apps(const std::vector<ShellApp>& apps, const std::string& launc
             continue;
         }
         if (platform_path_kind(platform_join(app.install_path, "MicrosoftGame.config")) == PathKind::File) {
-            add_launch_file_game(found, launch_dir, app.name, launch_file_name("xbox", app.aumid, ".cmd"),
+            add_launch_file_game(found, launch_dir, app.name, launch_file_name("xbox", app.aumid),
                                  batch_launch_text("explorer.exe", "shell:AppsFolder\\" + app.aumid,
                                                    app.install_path));
             continue;

@@ -6,7 +6,7 @@
 // Besides "no crash, no hang, no undefined behaviour" it checks that the
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name
-// is plain ASCII whatever the id.
+// is plain ASCII and its batch file keeps its shape whatever the id.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,8 +74,17 @@ void internet_shortcut(std::string_view bytes)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
               c == '_'))
             fail("a launch file name beyond plain ASCII", name);
-    if (internet_shortcut_url(internet_shortcut_text(url)) != url)
-        fail("a launch file does not read back to its URL", url);
+    // Whatever the address, the batch file keeps its three lines, and the
+    // quoted parts their quotes.
+    const std::string script = batch_launch_text(url, url, url.empty() ? "x" : url);
+    size_t lines = 0, quotes = 0;
+    for (char c : script) {
+        lines += c == '\n';
+        quotes += c == '"';
+    }
+    const size_t own_quotes = 6;  // cd "…", start "" "…"
+    if (lines != 3 || quotes < own_quotes || (quotes - own_quotes) % 2 != 0)
+        fail("an address breaks its launch file's lines or quotes", script);
 }
 
 void epic(std::string_view bytes)

@@ -2,7 +2,7 @@
 // folder made here.
 #include "import/epic.h"
 
-#include "import/internet_shortcut.h"
+#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -143,14 +143,13 @@ TEST(EpicGames, FoundInTheManifestsFolder)
         std::vector<std::string> games;
         for (const GameEntry& g : found.games)
             games.push_back(g.name + " " + g.path.value_or("(none)"));
-        const std::string sugar = "Sugar Game " + platform_join(launch, "epic-Sugar.url");
+        const std::string sugar = "Sugar Game " + platform_join(launch, "epic-Sugar.cmd");
         std::vector<std::string> expected{sugar, sugar};
         if (!with_list)
-            expected.push_back("Forgotten Game " + platform_join(launch, "epic-Forgotten.url"));
+            expected.push_back("Forgotten Game " + platform_join(launch, "epic-Forgotten.cmd"));
         EXPECT_EQ(games, expected);
         ASSERT_FALSE(found.launch_files.empty());
-        EXPECT_EQ(internet_shortcut_url(found.launch_files[0].bytes),
-                  "com.epicgames.launcher://apps/nsSugar%3AitemSugar%3ASugar?action=launch&silent=true");
+        EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("com.epicgames.launcher://apps/nsSugar%3AitemSugar%3ASugar?action=launch&silent=true", "", ""));
         std::map<std::string, int> reasons{{"DLC", 1},
                                            {"not fully installed", 2},
                                            {"game folder missing", 1},

@@ -71,13 +71,13 @@ TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
 TEST(ImportPlan, GamesByPathOnceEach)
 {
     Config existing;
-    existing.run_items.games = {GameEntry{"Mine", std::nullopt, std::string("C:\\Cfg\\zyl_run_launch\\epic-A.url")}};
+    existing.run_items.games = {GameEntry{"Mine", std::nullopt, std::string("C:\\Cfg\\zyl_run_launch\\epic-A.cmd")}};
     Found found;
     auto by_path = [](const std::string& name, const std::string& path) {
         return GameEntry{name, std::nullopt, path};
     };
-    found.games = {by_path("A", "C:\\Cfg\\zyl_run_launch\\EPIC-A.url"), by_path("B", "C:\\Cfg\\zyl_run_launch\\epic-B.url"),
-                   by_path("B from the Desktop", "C:\\Cfg\\zyl_run_launch\\epic-B.url"), steam_game("S", "1")};
+    found.games = {by_path("A", "C:\\Cfg\\zyl_run_launch\\EPIC-A.cmd"), by_path("B", "C:\\Cfg\\zyl_run_launch\\epic-B.cmd"),
+                   by_path("B from the Desktop", "C:\\Cfg\\zyl_run_launch\\epic-B.cmd"), steam_game("S", "1")};
     for (bool fold_case : {true, false}) {
         SCOPED_TRACE(fold_case ? "letter case ignored" : "letter case counts");
         const ImportPlan plan = plan_import(found, existing, fold_case, "");
@@ -88,7 +88,7 @@ TEST(ImportPlan, GamesByPathOnceEach)
             fold_case ? std::vector<std::string>{"B", "S"} : std::vector<std::string>{"A", "B", "S"};
         EXPECT_EQ(names, expected);
         const std::string report = describe_plan(plan, false);
-        EXPECT_NE(report.find("  B  [C:\\Cfg\\zyl_run_launch\\epic-B.url]\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("  B  [C:\\Cfg\\zyl_run_launch\\epic-B.cmd]\n"), std::string::npos) << report;
     }
 }
 

@@ -22,7 +22,6 @@ TEST(InternetShortcut, TheUrlOfItsSection)
     };
     for (const auto& c : cases)
         EXPECT_EQ(internet_shortcut_url(c.text), c.url) << c.text;
-    EXPECT_EQ(internet_shortcut_url(internet_shortcut_text("uplay://launch/1/0")), "uplay://launch/1/0");
 }
 
 TEST(InternetShortcut, WhichAddressesAreGames)

@@ -181,14 +181,15 @@ def main():
         check_true("write: the file loads", after is not None, new)
         if after and before:
             items = after["run_items"]
-            emu = os.path.join(launch, "steam-%s.url" % EMU_ID)
-            sugar = os.path.join(launch, "epic-Sugar.url")
+            emu = os.path.join(launch, "steam-%s.cmd" % EMU_ID)
+            sugar = os.path.join(launch, "epic-Sugar.cmd")
             check("write: games", [(g["name"], g["steam_appid"], g["path"]) for g in items["games"]],
                   [("My Portal", "620", None), ("Dota 2", "570", None), ("Emu", None, emu), ("Sugar Game", None, sugar)])
             check("write: launch files", sorted(os.listdir(launch)), sorted([os.path.basename(emu), os.path.basename(sugar)]))
             check("write: the non-Steam game's address", read(emu),
-                  ("[InternetShortcut]\r\nURL=steam://rungameid/%s\r\n" % EMU_ID).encode())
-            check("write: the Epic game's address", read(sugar), ("[InternetShortcut]\r\nURL=%s\r\n" % EPIC_URL).encode())
+                  ('@echo off\r\nstart "" "steam://rungameid/%s"\r\n' % EMU_ID).encode())
+            check("write: the Epic game's address", read(sugar),
+                  ('@echo off\r\nstart "" "%s"\r\n' % EPIC_URL.replace("%", "%%")).encode())
             check("write: tools", [(t["name"], t["validate_path"], t["cmd"]) for t in items["tools"]],
                   [("Editor", "/elsewhere/editor", "editor --new"),
                    ("Recorder", f.tool, 'start "" "%s"' % f.path("Start Menu", "Recorder.lnk"))])

@@ -2,7 +2,7 @@
 // started, which are passed over and why, and the stores' Internet shortcuts.
 #include "import/start_menu.h"
 
-#include "import/internet_shortcut.h"
+#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -166,20 +166,22 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
         games.push_back(g.name + " " + (g.steam_appid ? "steam " + *g.steam_appid : *g.path));
     auto in_launch = [&](const std::string& file) { return platform_join(launch, file); };
     EXPECT_EQ(games, (std::vector<std::string>{
-                         "Fortnite " + in_launch("epic-Fortnite.url"),
-                         "Emulator " + in_launch("steam-13917287302093619200.url"),
+                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
+                         "Emulator " + in_launch("steam-13917287302093619200.cmd"),
                          "Portal 2 steam 620",
-                         "Division " + in_launch("uplay-635.url"),
-                         "Fortnite " + in_launch("epic-Fortnite.url"),
+                         "Division " + in_launch("uplay-635.cmd"),
+                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
                      }));
     std::map<std::string, std::string> urls;
     for (const LaunchFile& f : found.launch_files)
-        urls[f.path] = internet_shortcut_url(f.bytes);
+        urls[f.path] = f.bytes;
     EXPECT_EQ(urls, (std::map<std::string, std::string>{
-                        {in_launch("epic-Fortnite.url"),
-                         "com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true"},
-                        {in_launch("steam-13917287302093619200.url"), "steam://rungameid/13917287302093619200"},
-                        {in_launch("uplay-635.url"), "uplay://launch/635/0"},
+                        {in_launch("epic-Fortnite.cmd"),
+                         batch_launch_text("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true",
+                                           "", "")},
+                        {in_launch("steam-13917287302093619200.cmd"),
+                         batch_launch_text("steam://rungameid/13917287302093619200", "", "")},
+                        {in_launch("uplay-635.cmd"), batch_launch_text("uplay://launch/635/0", "", "")},
                     }))
         << "the first address of a game is its launch file's";
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"same program as another shortcut", 1},

@@ -3,7 +3,7 @@
 #include "import/steam_shortcuts.h"
 
 #include "import/binary_keyvalues.h"
-#include "import/internet_shortcut.h"
+#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -123,13 +123,13 @@ TEST(SteamShortcuts, EveryAccountOfEverySteam)
         EXPECT_FALSE(g.steam_appid);
         games.emplace_back(g.name, g.path.value_or(""));
     }
-    const std::string one = platform_join(launch, "steam-4328521728.url");
-    const std::string four = platform_join(launch, "steam-" + steam_shortcut_game_id(4) + ".url");
+    const std::string one = platform_join(launch, "steam-4328521728.cmd");
+    const std::string four = platform_join(launch, "steam-" + steam_shortcut_game_id(4) + ".cmd");
     EXPECT_EQ(games, (std::vector<std::pair<std::string, std::string>>{
                          {"One", one}, {"Four", four}, {"One again", one}}));
     ASSERT_EQ(found.launch_files.size(), 2u) << "one file per game";
     EXPECT_EQ(found.launch_files[0].path, one);
-    EXPECT_EQ(internet_shortcut_url(found.launch_files[0].bytes), "steam://rungameid/4328521728");
+    EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("steam://rungameid/4328521728", "", ""));
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"hidden in Steam", 1},
                                                                  {"non-Steam game without a name", 1},
                                                                  {"non-Steam game without an appid", 1},

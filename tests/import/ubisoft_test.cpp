@@ -1,7 +1,7 @@
 // Ubisoft Connect: the installs the registry records, kept where their folder exists.
 #include "import/ubisoft.h"
 
-#include "import/internet_shortcut.h"
+#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -24,9 +24,9 @@ TEST(UbisoftGames, InstallsWhoseFolderExists)
     find_ubisoft_games(installs, launch, found);
     ASSERT_EQ(found.games.size(), 1u);
     EXPECT_EQ(found.games[0].name, "Far Cry 5");
-    EXPECT_EQ(found.games[0].path, platform_join(launch, "uplay-5211.url"));
+    EXPECT_EQ(found.games[0].path, platform_join(launch, "uplay-5211.cmd"));
     ASSERT_EQ(found.launch_files.size(), 1u);
-    EXPECT_EQ(internet_shortcut_url(found.launch_files[0].bytes), "uplay://launch/5211/0");
+    EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("uplay://launch/5211/0", "", ""));
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"game folder missing", 3}}));
 }
 
