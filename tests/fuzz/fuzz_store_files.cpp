@@ -7,6 +7,7 @@
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name
 // is plain ASCII and its batch file keeps its shape whatever the id.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,15 +77,12 @@ void internet_shortcut(std::string_view bytes)
             fail("a launch file name beyond plain ASCII", name);
     // Whatever the address, the batch file keeps its three lines, and the
     // quoted parts their quotes.
-    const std::string script = batch_launch_text(url, url, url.empty() ? "x" : url);
-    size_t lines = 0, quotes = 0;
-    for (char c : script) {
-        lines += c == '\n';
-        quotes += c == '"';
-    }
-    const size_t own_quotes = 6;  // cd "…", start "" "…"
-    if (lines != 3 || quotes < own_quotes || (quotes - own_quotes) % 2 != 0)
+    auto count = [](const std::string& text, char c) { return std::count(text.begin(), text.end(), c); };
+    const std::string script = batch_launch_text(url, "", url.empty() ? "x" : url);
+    if (count(script, '\n') != 3 || count(script, '"') != 6)  // cd "…", start "" "…"
         fail("an address breaks its launch file's lines or quotes", script);
+    if (count(batch_launch_text("x", url, ""), '\n') != 2)
+        fail("arguments break their launch file's lines", url);
 }
 
 void epic(std::string_view bytes)
