@@ -49,6 +49,17 @@ struct Reader {
         return true;
     }
 
+    // A number's value as decimal text.
+    template <class T>
+    bool number(std::string& out)
+    {
+        T v{};
+        if (!fixed(v))
+            return false;
+        out = std::to_string(v);
+        return true;
+    }
+
     // The pairs of one map, up to and including its end byte (or, at the
     // top, the end of the bytes).
     bool pairs(std::vector<KvNode>& out, size_t depth)
@@ -75,27 +86,18 @@ struct Reader {
                 if (!cstring(node.value))
                     return false;
                 break;
-            case int32_type: {
-                int32_t v = 0;
-                if (!fixed(v))
+            case int32_type:
+                if (!number<int32_t>(node.value))
                     return false;
-                node.value = std::to_string(v);
                 break;
-            }
-            case float_type: {
-                float v = 0;
-                if (!fixed(v))
+            case float_type:
+                if (!number<float>(node.value))
                     return false;
-                node.value = std::to_string(v);
                 break;
-            }
-            case uint64_type: {
-                uint64_t v = 0;
-                if (!fixed(v))
+            case uint64_type:
+                if (!number<uint64_t>(node.value))
                     return false;
-                node.value = std::to_string(v);
                 break;
-            }
             default:
                 --i;
                 return fail("unknown type " + std::to_string(type));

@@ -21,21 +21,7 @@ bool has(const std::vector<std::string>& list, std::string_view item)
 // An id as one component of an address: unreserved bytes as they are.
 std::string url_component(std::string_view s)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : s) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += c;
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
+    return escape_bytes(s, "-._~", '%');
 }
 
 bool same_folder(std::string a, std::string b)

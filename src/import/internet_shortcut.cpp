@@ -6,15 +6,6 @@
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // What follows `scheme` (any letter case), or false.
 bool after_scheme(std::string_view url, std::string_view scheme, std::string_view& rest)
 {

@@ -2,32 +2,37 @@
 
 JsonWalk::JsonWalk(std::string_view text) : r_(text, error_) {}
 
+bool JsonWalk::items(char close, JsonCode eof, JsonCode expected, const std::function<bool()>& item)
+{
+    ++r_.p;  // the opening bracket
+    if (r_.skip_ws() == close) {
+        ++r_.p;
+        return true;
+    }
+    for (;;) {
+        if (!item())
+            return false;
+        const int c = r_.skip_ws();
+        if (c == close) {
+            ++r_.p;
+            return true;
+        }
+        if (c != ',')
+            return r_.fail_peek(c < 0 ? eof : expected);
+        ++r_.p;
+        if (r_.skip_ws() == close)
+            return r_.fail_peek(JsonCode::TrailingComma);
+    }
+}
+
 bool JsonWalk::object(const std::function<bool(const std::string& key)>& member)
 {
     if (r_.skip_ws() != '{')
         return r_.ignore_value();
-    ++r_.p;
-    bool first = true;
-    for (;;) {
+    return items('}', JsonCode::EofWhileParsingObject, JsonCode::ExpectedObjectCommaOrEnd, [&] {
         int c = r_.skip_ws();
-        if (c == '}' && first) {
-            ++r_.p;
-            return true;
-        }
-        if (!first) {
-            if (c == '}') {
-                ++r_.p;
-                return true;
-            }
-            if (c != ',')
-                return r_.fail_peek(c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::ExpectedObjectCommaOrEnd);
-            ++r_.p;
-            c = r_.skip_ws();
-        }
-        first = false;
         if (c != '"')
-            return r_.fail_peek(c == '}' ? JsonCode::TrailingComma
-                                         : c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::KeyMustBeAString);
+            return r_.fail_peek(c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::KeyMustBeAString);
         ++r_.p;
         std::string_view view;
         if (!r_.parse_key(view))
@@ -37,38 +42,15 @@ bool JsonWalk::object(const std::function<bool(const std::string& key)>& member)
         if (c != ':')
             return r_.fail_peek(c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::ExpectedColon);
         ++r_.p;
-        if (!member(key))
-            return false;
-    }
+        return member(key);
+    });
 }
 
 bool JsonWalk::array(const std::function<bool()>& element)
 {
     if (r_.skip_ws() != '[')
         return r_.ignore_value();
-    ++r_.p;
-    bool first = true;
-    for (;;) {
-        int c = r_.skip_ws();
-        if (c == ']' && first) {
-            ++r_.p;
-            return true;
-        }
-        if (!first) {
-            if (c == ']') {
-                ++r_.p;
-                return true;
-            }
-            if (c != ',')
-                return r_.fail_peek(c < 0 ? JsonCode::EofWhileParsingList : JsonCode::ExpectedListCommaOrEnd);
-            ++r_.p;
-            if (r_.skip_ws() == ']')
-                return r_.fail_peek(JsonCode::TrailingComma);
-        }
-        first = false;
-        if (!element())
-            return false;
-    }
+    return items(']', JsonCode::EofWhileParsingList, JsonCode::ExpectedListCommaOrEnd, element);
 }
 
 bool JsonWalk::string(std::string& out)

@@ -27,6 +27,9 @@ public:
     bool skip();
 
 private:
+    // The items of an object or array, the cursor on its opening bracket:
+    // `item` reads each, commas between them, `close` after the last.
+    bool items(char close, JsonCode eof, JsonCode expected, const std::function<bool()>& item);
     friend bool json_walk_document(std::string_view, const std::function<bool(JsonWalk&)>&, std::string&);
     JsonError error_;
     JsonReader r_;

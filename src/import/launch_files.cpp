@@ -1,6 +1,7 @@
 #include "import/launch_files.h"
 
 #include "import/internet_shortcut.h"
+#include "import/strings.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -53,22 +54,7 @@ std::string launch_folder_beside(const std::string& config_path, bool make)
 
 std::string launch_file_name(std::string_view store, std::string_view id)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string name(store);
-    name += '-';
-    for (char c : id) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-';
-        if (plain) {
-            name += c;
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            name += '_';
-            name += hex[b >> 4];
-            name += hex[b & 15];
-        }
-    }
-    return name + ".cmd";
+    return std::string(store) + '-' + escape_bytes(id, ".-", '_') + ".cmd";
 }
 
 void add_launch_file_game(Found& found, const std::string& launch_dir, std::string name, const std::string& file_name,

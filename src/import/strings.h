@@ -10,6 +10,13 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view head);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view tail);
 
+// Without blanks and tabs at both ends (and a CR at the end: a line of a CR LF file).
+std::string_view trim_blanks(std::string_view s);
+
+// Each byte other than ASCII letters, digits and those in `plain` written as
+// `escape` and two upper-case hex digits (so "%" gives URL escapes).
+std::string escape_bytes(std::string_view s, std::string_view plain, char escape);
+
 // One or more ASCII digits and nothing else.
 bool all_digits(std::string_view s);
 

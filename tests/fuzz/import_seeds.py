@@ -14,6 +14,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "import"))
+from bkv import bkv_int, bkv_map, bkv_str  # noqa: E402
+
 KV = {
     "manifest.acf": '"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal \\"2\\""\n\t"StateFlags"\t\t"4"\n'
                     '\t"installdir"\t\t"Portal 2"\n\t"UserConfig"\n\t{\n\t\t"language"\t\t"english"\n\t}\n}\n',
@@ -53,18 +56,6 @@ def link(unicode_info, env):
         out += struct.pack("<II", 0x314, 0xA0000001) + target.encode().ljust(260, b"\0")
         out += target.encode("utf-16-le").ljust(520, b"\0")
     return out + struct.pack("<I", 0)
-
-
-def bkv_map(key, body):
-    return b"\x00" + key.encode() + b"\0" + body + b"\x08"
-
-
-def bkv_str(key, value):
-    return b"\x01" + key.encode() + b"\0" + value.encode() + b"\0"
-
-
-def bkv_int(key, value):
-    return b"\x02" + key.encode() + b"\0" + struct.pack("<i", value)
 
 
 def store_files():

@@ -9,13 +9,13 @@ usage: run_import.py ZYL_RUN_IMPORT ZYL_RUN_CHECK
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lnk  # noqa: E402
+from bkv import bkv_int, bkv_map, bkv_str  # noqa: E402
 
 failures = []
 
@@ -50,18 +50,6 @@ def executable(path):
 def subsequence(short, long):
     it = iter(long)
     return all(ch in it for ch in short)
-
-
-def bkv_map(key, body):
-    return b"\x00" + key.encode() + b"\0" + body + b"\x08"
-
-
-def bkv_str(key, value):
-    return b"\x01" + key.encode() + b"\0" + value.encode() + b"\0"
-
-
-def bkv_int(key, value):
-    return b"\x02" + key.encode() + b"\0" + struct.pack("<i", value)
 
 
 # appid 0xC0F6A3B2 stored as an int32; Steam starts it by this 64-bit id.
