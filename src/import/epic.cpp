@@ -56,7 +56,8 @@ bool parse_epic_manifest(std::string_view bytes, EpicManifest& m, std::string& e
                         std::string category;
                         if (!w.string(category))
                             return false;
-                        m.categories.push_back(std::move(category));
+                        if (!category.empty())
+                            m.categories.push_back(std::move(category));
                         return true;
                     });
                 return w.skip();
