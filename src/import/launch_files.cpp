@@ -113,6 +113,29 @@ bool add_game_of_url(Found& found, const std::string& launch_dir, std::string na
     return false;
 }
 
+bool remove_stale_launch_files(const Found& found, const std::string& launch_dir, std::string& error)
+{
+    std::vector<DirEntry> entries;
+    OsError os;
+    if (!platform_list_dir(launch_dir, entries, os))
+        return true;  // none yet
+    static constexpr std::string_view stores[] = {"steam-", "epic-", "gog-", "uplay-", "xbox-"};
+    for (const DirEntry& e : entries) {
+        const bool ours = e.kind == PathKind::File && e.name.ends_with(".cmd") &&
+                          std::any_of(std::begin(stores), std::end(stores),
+                                      [&](std::string_view s) { return e.name.starts_with(s); });
+        const std::string path = platform_join(launch_dir, e.name);
+        if (!ours || std::any_of(found.launch_files.begin(), found.launch_files.end(),
+                                 [&](const LaunchFile& f) { return f.path == path; }))
+            continue;
+        if (!platform_remove_file(path, os)) {
+            error = "cannot remove " + path + ": " + os.text;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool write_launch_files(const Found& found, const std::string& launch_dir, std::string& error)
 {
     if (found.launch_files.empty())

@@ -143,7 +143,8 @@ int main(int argc, char** argv)
     }
     // Before the configuration, so that it never names a launch file not yet there.
     std::string launch_error;
-    if (!write_launch_files(found, sources.launch_dir, launch_error))
+    if (!write_launch_files(found, sources.launch_dir, launch_error) ||
+        (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error)))
         return fail("nothing written to " + config_path + ": " + launch_error);
     if (nothing_new && exists) {
         put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");

@@ -39,6 +39,9 @@ bool platform_registry_string(const std::string& root, const std::string& key, c
 // opened, and always on other systems.
 bool platform_registry_subkeys(const std::string& root, const std::string& key, std::vector<std::string>& names);
 
+// Removes a file; true also when it is gone already.
+bool platform_remove_file(const std::string& path, OsError& error);
+
 // Makes a folder (its parent must exist); true also when it is one already.
 bool platform_make_dir(const std::string& path, OsError& error);
 

@@ -99,6 +99,14 @@ bool platform_registry_subkeys(const std::string&, const std::string&, std::vect
     return false;
 }
 
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    error = errno_error(errno);
+    return false;
+}
+
 bool platform_make_dir(const std::string& path, OsError& error)
 {
     if (mkdir(path.c_str(), 0755) == 0)

@@ -146,6 +146,17 @@ bool platform_registry_subkeys(const std::string& root, const std::string& key, 
     return true;
 }
 
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (DeleteFileW(widen(path).c_str()))
+        return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return true;
+    error = os_error(code);
+    return false;
+}
+
 bool platform_make_dir(const std::string& path, OsError& error)
 {
     if (CreateDirectoryW(widen(path).c_str(), nullptr))

@@ -2,6 +2,10 @@
 // starts a program in its folder.
 #include "import/launch_files.h"
 
+#include "platform/files.h"
+
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +29,34 @@ TEST(LaunchFiles, TheBatchFile)
     EXPECT_EQ(batch_launch_text("x://a\"&calc&\"b", "-n \"a & b\" & c|d\r\nline", ""),
               "@echo off\r\nstart \"\" \"x://a%%22&calc&%%22b\" -n \"a & b\" ^& c^|d  line\r\n")
         << "nothing read from a store's files breaks out of its place in the line";
+}
+
+}  // namespace
+
+namespace {
+
+// Written where none was, rewritten only when its bytes differ; a launch
+// file no game names any more is removed, nothing else in the folder.
+TEST(LaunchFiles, WrittenOnceAndRemovedWhenTheGameIsGone)
+{
+    TempTree t;
+    const std::string launch = t.path("launch");
+    Found found;
+    add_url_game(found, launch, "A", "epic", "A", "x://a");
+    add_url_game(found, launch, "B", "gog", "B", "x://b");
+    std::string error;
+    ASSERT_TRUE(write_launch_files(found, launch, error)) << error;
+    EXPECT_EQ(read_whole(platform_join(launch, "epic-A.cmd")), batch_launch_text("x://a", "", ""));
+    t.write("launch/epic-A.cmd", "changed by hand");
+    t.write("launch/notes.txt", "mine");
+    t.write("launch/steam-1.cmd", "a game uninstalled since");
+    ASSERT_TRUE(write_launch_files(found, launch, error)) << error;
+    EXPECT_EQ(read_whole(platform_join(launch, "epic-A.cmd")), batch_launch_text("x://a", "", ""));
+    ASSERT_TRUE(remove_stale_launch_files(found, launch, error)) << error;
+    EXPECT_EQ(platform_path_kind(platform_join(launch, "steam-1.cmd")), PathKind::Missing);
+    EXPECT_EQ(platform_path_kind(platform_join(launch, "gog-B.cmd")), PathKind::File);
+    EXPECT_EQ(read_whole(platform_join(launch, "notes.txt")), "mine");
+    EXPECT_TRUE(remove_stale_launch_files(found, t.path("none"), error)) << "no folder yet";
 }
 
 }  // namespace
