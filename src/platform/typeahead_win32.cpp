@@ -91,10 +91,11 @@ struct Collector {
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
     // Until the keys down at the start are known, the hook cannot judge a
-    // key: it keeps it here (swallowed) and it is judged right after. Under
-    // Wine the hook can be called while that is found out (a call into the
-    // system there looks at the thread's messages): a repeat of the Enter
-    // held from the terminal was so taken as a press of ours and acted.
+    // key: it keeps it here (swallowed) and it is judged right after, in
+    // order. Under Wine the hook can be called while they are found out (a
+    // call into the system there can look at the thread's messages): a
+    // repeat of the Enter held from the terminal was so taken as a press of
+    // ours, and acted.
     bool begun = false;
     std::vector<std::pair<WPARAM, KBDLLHOOKSTRUCT>> early;
 };
@@ -454,6 +455,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k, bool& reco
             n = key_text(c, vk, k.scanCode, units, 16);
         }
         count = to_chars(c, units, n, chars);
+        ZYL_TRACE_KEY("hook", "translated: vk, first character", vk, count ? static_cast<long>(chars[0]) : -1);
     }
     keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count,
                 s.wine.load() ? k.time : 0);
@@ -530,12 +532,13 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
         if (sent_by_us(key, Sent::SentOn))
             return CallNextHookEx(nullptr, code, message, data);
-        if (!collector->begun) {
-            collector->early.emplace_back(message, key);
+        Collector& c = *collector;
+        if (!c.begun) {
+            c.early.emplace_back(message, key);
             ZYL_TRACE_KEY("hook", "kept until the keys down at the start are known", key_id(key), key.vkCode);
-            return 1;  // judged once the keys down at the start are known
+            return 1;
         }
-        if (take_or_hand_over(*collector, message, key))
+        if (take_or_hand_over(c, message, key))
             return 1;  // swallowed: no window gets it
     }
     return CallNextHookEx(nullptr, code, message, data);
