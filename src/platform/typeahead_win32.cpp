@@ -46,6 +46,9 @@ constexpr DWORD look_every_ms = 10;
 // Under Wine, how much later than keys typed after it a key can reach the
 // hook (seen: up to 3 ms), with room to spare.
 constexpr DWORD wine_late_keys_ms = 30;
+
+// How long typeahead_begin waits for the hook to be set.
+constexpr DWORD ready_within_ms = 2000;
 // ToUnicodeEx: do not change the keyboard state (Windows 10 1607 and later).
 constexpr UINT keep_state = 0x4;
 
@@ -53,6 +56,7 @@ constexpr UINT keep_state = 0x4;
 struct TypeAhead {
     std::thread thread;           // the caller's thread only
     HANDLE stop = nullptr;        // manual-reset event: typeahead_end wants the keyboard back
+    HANDLE ready = nullptr;       // manual-reset event: the hook is set (or could not be)
     std::atomic<bool> taking{false};  // false once the window can have every key, or time is up
     std::atomic<bool> focused{false};  // the window said it has the keyboard focus
     std::atomic<bool> wine{false};     // see running_on_wine
@@ -567,8 +571,11 @@ void run(TypeAhead& s)
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
     if (!hook) {
         collector = nullptr;
-        std::lock_guard<std::mutex> lock(s.mutex);
-        end_taking(s);
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            end_taking(s);
+        }
+        SetEvent(s.ready);
         return;
     }
     ZYL_TRACE_KEY("hook", "keyboard taken", 0, 0);
@@ -595,6 +602,7 @@ void run(TypeAhead& s)
         c.begun = true;
         judge_early(c);
     }
+    SetEvent(s.ready);
 
     for (;;) {
         {
@@ -696,17 +704,28 @@ void typeahead_begin()
         return;  // already running
     if (!s.stop) {
         s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!s.stop)
+        s.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!s.stop || !s.ready)
             return;
-        std::atexit(stop_at_exit);  // once: the event is never closed
+        std::atexit(stop_at_exit);  // once: the events are never closed
     }
     ResetEvent(s.stop);
+    ResetEvent(s.ready);
     s.taking = true;
     try {
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
         s.taking = false;  // no thread, no type-ahead; the window still works
+        return;
     }
+    // The keyboard is taken before anything else starts, and the hook
+    // thread's first calls into the system (which load the window system's
+    // driver and the layout, under the loader's lock) do not meet those of
+    // the thread that goes on to make the window: under Wine the hook
+    // thread was seen waiting on that lock for over 15 s, held by another
+    // thread of ours, with a key held from before the start. Bounded: a
+    // hook that cannot be set holds nothing up for long.
+    WaitForSingleObject(s.ready, ready_within_ms);
 }
 
 void typeahead_window_focused()
