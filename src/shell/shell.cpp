@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "backends/imgui_impl_glfw.h"
 #include "frame/input_queue.h"
 #include "look/fonts.h"
+#include "platform/accessibility.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -274,6 +276,7 @@ void show_and_focus(GLFWwindow* window)
 struct Commands final : WindowCommands {
     bool resize = false, close_requested = false, hold = false;
     float width = 0, height = 0;
+    std::optional<AccessView> view;
     void set_inner_size(float w, float h) override
     {
         resize = true;
@@ -282,6 +285,8 @@ struct Commands final : WindowCommands {
     }
     void close() override { close_requested = true; }
     void hold_editing_keys() override { hold = true; }
+    bool described() const override { return access_listening(); }
+    void describe(AccessView v) override { view = std::move(v); }
 };
 
 // Screen units per point: GLFW sizes windows in pixels on X11 and Windows,
@@ -601,6 +606,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             if (maps_early && !window_destroyed_from_outside(window))
                 glfwFocusWindow(window);
             platform_release_free_memory();  // what start-up used and freed
+            access_start(native_window(window));  // once the window is up: screen readers come second
         }
         ZYL_TRACE_FRAME_DONE();
 
@@ -620,8 +626,11 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (commands.close_requested)
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         hold_editing = commands.hold;
+        if (commands.view)
+            access_show(std::move(*commands.view));
     }
 
+    access_stop();  // the views read the application's state
     update = nullptr;
     renderer_shutdown();
     ImGui_ImplGlfw_Shutdown();
