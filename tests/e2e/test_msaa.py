@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""What an MSAA screen reader reads of the Windows program under Wine: a
+client in another process (msaa_client_win.exe, ZYL_E2E_WIN_MSAA) reads the
+window's tree and listens out of context to its events while xdotool drives
+the window.
+
+usage: test_msaa.py --exe zyl_run.exe --target windows --runner wine [--setup ... --teardown ...]
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import wait_file  # noqa: E402
+from test_e2e import make_config  # noqa: E402
+
+OPTIONS = harness.Options()  # set by main
+CLIENT = os.environ.get("ZYL_E2E_WIN_MSAA")
+
+
+def client_tree(display):
+    """The client's "tree" lines: {"client": name, "children": [...], "rows": [...], "focus": name}."""
+    r = subprocess.run(["wine", CLIENT, harness.WINDOW_TITLE, "tree"], env=display.env(), stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=60)
+    out = {"client": None, "children": [], "rows": [], "focus": None, "status": r.returncode}
+    for line in r.stdout.splitlines():
+        key, _, value = line.partition("=")
+        if key == "client" or key == "focus":
+            out[key] = value
+        elif key == "child":
+            out["children"].append(tuple(value.split("|")))
+        elif key == "row":
+            name, description, states = value.split("|")
+            out["rows"].append((name, description, "selected" in states, "focused" in states))
+    return out
+
+
+def highlighted(tree):
+    rows = [r[0] for r in tree["rows"] if r[2] and r[3]]
+    return rows[0] if len(rows) == 1 and tree["focus"] == rows[0] else rows
+
+
+class Msaa(unittest.TestCase):
+    display = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = OPTIONS.new_display().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.display:
+            cls.display.__exit__(None, None, None)
+
+    def poll(self, what, accept, timeout=30):
+        last = [None]
+
+        def check():
+            last[0] = client_tree(self.display)
+            return accept(last[0])
+        if not harness._poll(what, check, timeout, 0.1, fail=False):
+            self.fail("timed out waiting for %s; the client read %r" % (what, last[0]))
+        return last[0]
+
+    def heard(self, watcher_out, line):
+        """Waits until the event watcher has printed `line`."""
+        def said():
+            with open(watcher_out, encoding="utf-8", errors="replace") as f:
+                return line in f.read().splitlines()
+        if not harness._poll(line, said, 30, 0.1, fail=False):
+            with open(watcher_out, encoding="utf-8", errors="replace") as f:
+                self.fail("the event watcher did not hear %r; it heard:\n%s" % (line, f.read()))
+
+    def test_tree_and_events_follow_the_keys(self):
+        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
+        self.addCleanup(run.__exit__, None, None, None)
+        t = OPTIONS.target
+        run.config = make_config(
+            tools=[{"name": "Docs", "validate_path": "C:\\", "cmd": t.marker_cmd(run.path("m-docs"))},
+                   {"name": "Dock", "validate_path": "C:\\nowhere", "cmd": t.marker_cmd(run.path("m-dock"))}],
+            games=[{"name": "Game", "steam_appid": "1"}],
+            workspaces=[{"name": "Work", "cmds": []}], steam="C:\\nowhere\\steam.exe")
+        run.start()
+        run.wait_window()
+
+        menu = self.poll("the menu", lambda t: ("list", "Menu", "") in t["children"])
+        self.assertEqual(menu["client"], harness.WINDOW_TITLE)
+        self.assertEqual(menu["rows"], [("All", "1 of 4", True, True), ("Games", "2 of 4", False, False),
+                                        ("Tools", "3 of 4", False, False), ("Workspaces", "4 of 4", False, False)])
+
+        watcher_out = os.path.join(self.display.home, "events.txt")
+        with open(watcher_out, "w") as out:
+            watcher = harness._spawn(["wine", CLIENT, harness.WINDOW_TITLE, "events"], env=self.display.env(),
+                                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        self.addCleanup(harness._stop, watcher)
+        self.heard(watcher_out, "ready")
+
+        self.display.key("Down")
+        self.poll("Games highlighted", lambda t: highlighted(t) == "Games")
+        self.heard(watcher_out, "focus=Games")
+        self.heard(watcher_out, "selection=Games")
+        self.display.key("Up", "Return")
+        rows = [("Docs", "Tool, 1 of 4", True, True), ("Dock", "Tool, 2 of 4, missing", False, False),
+                ("Game", "Game, 3 of 4", False, False), ("Work", "Workspace, 4 of 4", False, False)]
+        listed = self.poll("the All list", lambda t: t["rows"] == rows)
+        self.assertEqual(listed["children"], [("text", "Search", ""), ("list", "All, 4 results", "")])
+
+        self.display.key("Down")
+        self.poll("Dock highlighted", lambda t: highlighted(t) == "Dock")
+        self.heard(watcher_out, "focus=Dock")
+
+        self.display.type("w")
+        typed = self.poll("the list narrowed to Work", lambda t: ("text", "Search", "w") in t["children"])
+        self.assertEqual(typed["children"][1], ("list", "All, 1 result", ""))
+        self.assertEqual(typed["rows"], [("Work", "Workspace, 1 of 1", True, True)])
+        self.heard(watcher_out, "value=w")
+        self.heard(watcher_out, "name=All, 1 result")
+
+        self.display.key("BackSpace")
+        self.display.type("do")
+        self.poll("Docs and Dock", lambda t: [r[0] for r in t["rows"]] == ["Docs", "Dock"])
+        self.display.key("Down")
+        said = self.poll("Dock highlighted again", lambda t: highlighted(t) == "Dock")["focus"]
+
+        # What was said to be highlighted is what starts.
+        self.display.key("Return")
+        result = run.wait(30)
+        self.assertEqual((result.status, result.stdout), (0, "Launching Tool: %s\n" % said), result)
+        self.assertTrue(wait_file(run.path("m-dock"), timeout=15), "Dock's command did not run")
+
+
+def main():
+    global OPTIONS
+    OPTIONS, rest = harness.launcher_options()
+    missing = harness.missing_tools(OPTIONS.wm)
+    if missing or not CLIENT:
+        print("SKIP: the MSAA test needs %s" % (", ".join(missing) or "ZYL_E2E_WIN_MSAA (msaa_client_win.exe)"))
+        return harness.SKIP
+    return harness.run_tests(__name__, rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
