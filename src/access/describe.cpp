@@ -87,9 +87,11 @@ std::optional<AccessView> ScreenDescriber::describe(const Config& config, const 
     view.menu = menu;
     view.rows = rows_;
     const size_t n = rows_->size();
+    view.list_name = view.screen_name;
     if (!menu) {
         view.search_text = state.search_text;
         view.count = count_text(n);
+        view.list_name += ", " + view.count;  // said with the list, as it changes
     }
     view.highlighted = n == 0 ? AccessView::no_row : shown_selection(state.selected_index, n);
     return view;

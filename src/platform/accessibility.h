@@ -34,6 +34,7 @@ struct AccessView {
     bool menu = true;         // the menu's entries, or a list with its search field
     std::string search_text;  // lists only
     std::string count;        // lists only: "12 results", "1 result", "no results"
+    std::string list_name;    // what the list is called, its count included: "All, 12 results"; "Menu"
     std::shared_ptr<const AccessRows> rows;  // never null
     size_t highlighted = no_row;             // into rows; no_row when there is none
 };

@@ -164,7 +164,8 @@ struct Tree {
     AtkObject* list = nullptr;
     std::vector<AtkObject*> rows;  // of the view's rows, made when first asked for
 };
-Tree tree;
+// Never destroyed: a bridge still starting when the process ends may yet write it.
+Tree& tree = *new Tree;
 
 Node& node_of(AtkObject* object) { return *reinterpret_cast<Accessible*>(object)->node; }
 GObject* as_gobject(AtkObject* object) { return reinterpret_cast<GObject*>(object); }
@@ -209,9 +210,7 @@ const gchar* get_name(AtkObject* object)
     case Part::Application: node.name = "zyl_run"; break;
     case Part::Frame: node.name = view().window_name; break;
     case Part::Search: node.name = "Search"; break;
-    case Part::List:
-        node.name = view().menu ? view().screen_name : view().screen_name + ", " + view().count;
-        break;
+    case Part::List: node.name = view().list_name; break;
     case Part::Row: node.name = view().rows->row(node.index).name; break;
     }
     return node.name.c_str();

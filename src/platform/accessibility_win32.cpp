@@ -150,69 +150,80 @@ struct Node final : IAccessible {
         return S_FALSE;  // a simple element: asked of this object with its id
     }
 
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
+    // A text of a child: `text` gives it, or false where the child has none.
+    template <class Text>
+    HRESULT answer_text(VARIANT child, BSTR* out, Text text) const
     {
-        *name = nullptr;
+        *out = nullptr;
         LONG id = 0;
         if (!simple(child, id) || !valid(id))
             return E_INVALIDARG;
-        if (!has_view())
+        std::string value;
+        if (!has_view() || !text(id, value))
             return S_FALSE;
-        if (part == Part::Client)
-            *name = bstr(id == CHILDID_SELF ? view().window_name : "Search");
-        else if (id == CHILDID_SELF)
-            *name = bstr(view().menu ? view().screen_name : view().screen_name + ", " + view().count);
-        else
-            *name = bstr(view().rows->row(static_cast<size_t>(id - 1)).name);
+        *out = bstr(value);
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
+    {
+        return answer_text(child, name, [this](LONG id, std::string& out) {
+            if (part == Part::Client)
+                out = id == CHILDID_SELF ? view().window_name : "Search";
+            else if (id == CHILDID_SELF)
+                out = view().list_name;
+            else
+                out = view().rows->row(static_cast<size_t>(id - 1)).name;
+            return true;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
-        *value = nullptr;
-        LONG id = 0;
-        if (!simple(child, id) || !valid(id))
-            return E_INVALIDARG;
-        if (!is_search(id))
-            return S_FALSE;
-        *value = bstr(view().search_text);
-        return S_OK;
+        return answer_text(child, value, [this](LONG id, std::string& out) {
+            if (!is_search(id))
+                return false;
+            out = view().search_text;
+            return true;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
     {
-        *description = nullptr;
-        LONG id = 0;
-        if (!simple(child, id) || !valid(id))
-            return E_INVALIDARG;
-        if (part != Part::List || id == CHILDID_SELF)
-            return S_FALSE;
-        *description = bstr(view().rows->row(static_cast<size_t>(id - 1)).description);
-        return S_OK;
+        return answer_text(child, description, [this](LONG id, std::string& out) {
+            if (part != Part::List || id == CHILDID_SELF)
+                return false;
+            out = view().rows->row(static_cast<size_t>(id - 1)).description;
+            return true;
+        });
     }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
-    {
-        LONG id = 0;
-        if (!simple(child, id) || !valid(id))
-            return E_INVALIDARG;
-        role->vt = VT_I4;
-        if (part == Part::Client)
-            role->lVal = id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_TEXT;
-        else
-            role->lVal = id == CHILDID_SELF ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_LISTITEM;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* out) override
+    // A number of a child (its role, its state), as `number` gives it.
+    template <class Number>
+    HRESULT answer_number(VARIANT child, VARIANT* out, Number number) const
     {
         LONG id = 0;
         if (!simple(child, id) || !valid(id))
             return E_INVALIDARG;
         out->vt = VT_I4;
-        out->lVal = STATE_SYSTEM_FOCUSABLE;
-        if (part == Part::List && id != CHILDID_SELF) {
-            out->lVal |= STATE_SYSTEM_SELECTABLE;
-            if (static_cast<size_t>(id - 1) == view().highlighted)
-                out->lVal |= STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED;
-        }
+        out->lVal = number(id);
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
+    {
+        return answer_number(child, role, [this](LONG id) -> LONG {
+            if (part == Part::Client)
+                return id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_TEXT;
+            return id == CHILDID_SELF ? ROLE_SYSTEM_LIST : ROLE_SYSTEM_LISTITEM;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
+    {
+        return answer_number(child, state, [this](LONG id) -> LONG {
+            LONG flags = STATE_SYSTEM_FOCUSABLE;
+            if (part == Part::List && id != CHILDID_SELF) {
+                flags |= STATE_SYSTEM_SELECTABLE;
+                if (static_cast<size_t>(id - 1) == view().highlighted)
+                    flags |= STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED;
+            }
+            return flags;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override
     {

@@ -110,6 +110,7 @@ TEST(Describe, EachScreen)
         EXPECT_EQ(view->menu, c.state.view_mode == ViewMode::Menu);
         EXPECT_EQ(view->search_text, c.state.search_text);
         EXPECT_EQ(view->count, c.count) << c.screen << " " << c.state.search_text;
+        EXPECT_EQ(view->list_name, view->menu ? std::string("Menu") : std::string(c.screen) + ", " + c.count);
         EXPECT_EQ(view->highlighted, c.highlighted) << c.screen << " " << c.state.search_text;
         EXPECT_EQ(rows_of(*view), c.rows) << c.screen << " " << c.state.search_text;
         EXPECT_EQ(view->rows->row(99).name, "") << "a row past the end is empty";

@@ -19,20 +19,12 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include "window_by_title_win.h"
+
 /* Defined here: linked from liboleacc, the name is an import thunk. */
+static HWND found;  /* the window asked about */
 static const GUID iid_accessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-static HWND found;
-
-static BOOL CALLBACK match_title(HWND window, LPARAM title)
-{
-    wchar_t text[256];
-    if (GetWindowTextW(window, text, 256) > 0 && wcscmp(text, (const wchar_t*)title) == 0) {
-        found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 static void put_bstr(BSTR s)
 {
@@ -206,7 +198,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
-    EnumWindows(match_title, (LPARAM)argv[1]);
+    found = window_by_title(argv[1]);
     if (!found)
         return 1;
     int status = wcscmp(argv[2], L"tree") == 0 ? tree(found) : events(found);

@@ -10,12 +10,12 @@ usage: test_msaa.py --exe zyl_run.exe --target windows --runner wine [--setup ..
 import os
 import subprocess
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import test_e2e  # noqa: E402
 from harness import wait_file  # noqa: E402
-from test_e2e import make_config  # noqa: E402
+from test_screen_reader import scenario_config  # noqa: E402
 
 OPTIONS = harness.Options()  # set by main
 CLIENT = os.environ.get("ZYL_E2E_WIN_MSAA")
@@ -43,18 +43,7 @@ def highlighted(tree):
     return rows[0] if len(rows) == 1 and tree["focus"] == rows[0] else rows
 
 
-class Msaa(unittest.TestCase):
-    display = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = OPTIONS.new_display().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.display:
-            cls.display.__exit__(None, None, None)
-
+class Msaa(test_e2e.E2E):
     def poll(self, what, accept, timeout=30):
         last = [None]
 
@@ -75,14 +64,8 @@ class Msaa(unittest.TestCase):
                 self.fail("the event watcher did not hear %r; it heard:\n%s" % (line, f.read()))
 
     def test_tree_and_events_follow_the_keys(self):
-        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target)
-        self.addCleanup(run.__exit__, None, None, None)
-        t = OPTIONS.target
-        run.config = make_config(
-            tools=[{"name": "Docs", "validate_path": "C:\\", "cmd": t.marker_cmd(run.path("m-docs"))},
-                   {"name": "Dock", "validate_path": "C:\\nowhere", "cmd": t.marker_cmd(run.path("m-dock"))}],
-            games=[{"name": "Game", "steam_appid": "1"}],
-            workspaces=[{"name": "Work", "cmds": []}], steam="C:\\nowhere\\steam.exe")
+        run = self.new_run()
+        run.config = scenario_config(run)
         run.start()
         run.wait_window()
 
@@ -135,6 +118,7 @@ class Msaa(unittest.TestCase):
 def main():
     global OPTIONS
     OPTIONS, rest = harness.launcher_options()
+    test_e2e.OPTIONS = OPTIONS  # the runs of its E2E class
     missing = harness.missing_tools(OPTIONS.wm)
     if missing or not CLIENT:
         print("SKIP: the MSAA test needs %s" % (", ".join(missing) or "ZYL_E2E_WIN_MSAA (msaa_client_win.exe)"))

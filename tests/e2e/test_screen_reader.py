@@ -12,10 +12,10 @@ screen-reader flag on it as a running screen reader does. Exits with 77
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import test_e2e  # noqa: E402
 from harness import wait_file  # noqa: E402
 from test_e2e import make_config  # noqa: E402
 
@@ -82,6 +82,18 @@ def poll(what, read, accept, timeout=10.0):
     return last[0]
 
 
+def scenario_config(run):
+    """Two tools, the second missing, a game and a workspace; the tools'
+    commands leave markers m-docs and m-dock in the run's work folder."""
+    t = run.target
+    return make_config(
+        tools=[{"name": "Docs", "validate_path": t.host_path("/"), "cmd": t.marker_cmd(run.path("m-docs"))},
+               {"name": "Dock", "validate_path": t.host_path("/nonexistent"),
+                "cmd": t.marker_cmd(run.path("m-dock"))}],
+        games=[{"name": "Game", "steam_appid": "1"}],
+        workspaces=[{"name": "Work", "cmds": []}])
+
+
 def find_app():
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
@@ -116,32 +128,15 @@ def highlighted(v):
     return names[0] if len(names) == 1 else names
 
 
-class ScreenReader(unittest.TestCase):
-    display = None
-
+class ScreenReader(test_e2e.E2E):
     @classmethod
     def setUpClass(cls):
         set_screen_reader(True)
-        cls.display = OPTIONS.new_display().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.display:
-            cls.display.__exit__(None, None, None)
-
-    def new_run(self, **kw):
-        run = harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target, **kw)
-        self.addCleanup(run.__exit__, None, None, None)
-        return run
+        super().setUpClass()
 
     def test_tree_and_highlight_follow_the_keys(self):
         run = self.new_run()
-        t = OPTIONS.target
-        run.config = make_config(
-            tools=[{"name": "Docs", "validate_path": "/", "cmd": t.marker_cmd(run.path("m-docs"))},
-                   {"name": "Dock", "validate_path": "/nonexistent", "cmd": t.marker_cmd(run.path("m-dock"))}],
-            games=[{"name": "Game", "steam_appid": "1"}],
-            workspaces=[{"name": "Work", "cmds": []}])
+        run.config = scenario_config(run)
         events = Events()
         self.addCleanup(events.close)
         run.start()
@@ -213,6 +208,7 @@ class ScreenReader(unittest.TestCase):
 def main():
     global OPTIONS, pyatspi, GLib, Gio
     OPTIONS, rest = harness.launcher_options()
+    test_e2e.OPTIONS = OPTIONS  # the runs of its E2E class
     missing = harness.missing_tools(OPTIONS.wm)
     if missing:
         print("SKIP: the screen-reader test needs %s" % ", ".join(missing))

@@ -14,17 +14,8 @@
 #include <string.h>
 #include <windows.h>
 
-static HWND found;
+#include "window_by_title_win.h"
 
-static BOOL CALLBACK match_title(HWND window, LPARAM title)
-{
-    wchar_t text[256];
-    if (GetWindowTextW(window, text, 256) > 0 && wcscmp(text, (const wchar_t*)title) == 0) {
-        found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 static void print_rect(const char* key, RECT r)
 {
@@ -82,7 +73,7 @@ int wmain(int argc, wchar_t** argv)
         fputs("usage: window_probe_win TITLE [CAPTURE]\n", stderr);
         return 2;
     }
-    EnumWindows(match_title, (LPARAM)argv[1]);
+    HWND found = window_by_title(argv[1]);
     if (!found)
         return 1;
 
