@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""What an MSAA screen reader reads of the Windows program under Wine: a
-client in another process (msaa_client_win.exe, ZYL_E2E_WIN_MSAA) reads the
-window's tree and listens out of context to its events while xdotool drives
-the window.
+"""What a screen reader reads of the Windows program under Wine, through
+clients in another process while xdotool drives the window: MSAA
+(msaa_client_win.exe, ZYL_E2E_WIN_MSAA: the tree, and the events heard out
+of context) and UI Automation (uia_client_win.exe, ZYL_E2E_WIN_UIA: the
+tree and its properties; Wine 8 raises no UI Automation events).
 
-usage: test_msaa.py --exe zyl_run.exe --target windows --runner wine [--setup ... --teardown ...]
+usage: test_screen_reader_win.py --exe zyl_run.exe --target windows --runner wine [--setup ... --teardown ...]
 """
 
 import os
@@ -19,6 +20,9 @@ from test_screen_reader import scenario_config  # noqa: E402
 
 OPTIONS = harness.Options()  # set by main
 CLIENT = os.environ.get("ZYL_E2E_WIN_MSAA")
+UIA_CLIENT = os.environ.get("ZYL_E2E_WIN_UIA")
+# UI Automation's control types.
+EDIT, LIST_ITEM, LIST = 50004, 50007, 50008
 
 
 def client_tree(display):
@@ -113,6 +117,55 @@ class Msaa(test_e2e.E2E):
         result = run.wait(30)
         self.assertEqual((result.status, result.stdout), (0, "Launching Tool: %s\n" % said), result)
         self.assertTrue(wait_file(run.path("m-dock"), timeout=15), "Dock's command did not run")
+
+
+def uia_tree(display):
+    """The UIA client's elements below the window, as (depth, control type,
+    name, has keyboard focus, position in set, size of set, item status)."""
+    r = subprocess.run(["wine", UIA_CLIENT, harness.WINDOW_TITLE], env=display.env(), stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=60)
+    out = []
+    for line in r.stdout.splitlines():
+        key, _, value = line.partition("=")
+        if key == "element":
+            depth, kind, name, focus, position, size, status = value.split("|")
+            if int(depth) > 0:
+                out.append((int(depth), int(kind), name, focus == "1", int(position), int(size), status))
+    return out
+
+
+class Uia(test_e2e.E2E):
+    def poll(self, what, accept, timeout=30):
+        last = [None]
+
+        def check():
+            last[0] = uia_tree(self.display)
+            return accept(last[0])
+        if not harness._poll(what, check, timeout, 0.1, fail=False):
+            self.fail("timed out waiting for %s; the client read %r" % (what, last[0]))
+        return last[0]
+
+    def test_tree_and_properties_follow_the_keys(self):
+        if not UIA_CLIENT:
+            self.skipTest("no UI Automation client (ZYL_E2E_WIN_UIA)")
+        run = self.new_run()
+        run.config = scenario_config(run)
+        run.start()
+        run.wait_window()
+        menu = [(1, LIST, "Menu", False, 0, 0, "")] + [
+            (2, LIST_ITEM, name, i == 0, i + 1, 4, "") for i, name in enumerate(["All", "Games", "Tools", "Workspaces"])]
+        self.poll("the menu", lambda t: t == menu)
+        self.display.key("Return", "Down")
+        listed = [(1, EDIT, "Search", False, 0, 0, ""), (1, LIST, "All, 4 results", False, 0, 0, ""),
+                  (2, LIST_ITEM, "Docs", False, 1, 4, ""), (2, LIST_ITEM, "Dock", True, 2, 4, "missing"),
+                  (2, LIST_ITEM, "Game", False, 3, 4, ""), (2, LIST_ITEM, "Work", False, 4, 4, "")]
+        self.poll("the All list, Dock highlighted", lambda t: t == listed)
+        self.display.type("w")
+        self.poll("the list narrowed to Work", lambda t: t[1:] == [(1, LIST, "All, 1 result", False, 0, 0, ""),
+                                                                   (2, LIST_ITEM, "Work", True, 1, 1, "")])
+        self.display.key("Escape", "Escape")
+        result = run.wait(30)
+        self.assertEqual(result.status, 0, result)
 
 
 def main():
