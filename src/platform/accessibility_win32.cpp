@@ -65,6 +65,16 @@ bool simple(const VARIANT& child, LONG& id)
     return true;
 }
 
+// The end of a COM object of ours: deleted with its last reference.
+template <class Object>
+ULONG release_counted(Object* object, LONG& refs)
+{
+    const LONG left = InterlockedDecrement(&refs);
+    if (left == 0)
+        delete object;
+    return static_cast<ULONG>(left);
+}
+
 struct Node final : IAccessible {
     enum class Part { Client, List } part;
     LONG refs = 1;
@@ -84,13 +94,7 @@ struct Node final : IAccessible {
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&refs);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return release_counted(this, refs); }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
     {
         *count = 0;
@@ -437,13 +441,7 @@ struct Element final : IRawElementProviderSimple,
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&refs);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return release_counted(this, refs); }
 
     // IRawElementProviderSimple
     // Without COM's threading rules: with them, Wine 8's calls from another

@@ -47,16 +47,24 @@ def highlighted(tree):
     return rows[0] if len(rows) == 1 and tree["focus"] == rows[0] else rows
 
 
-class Msaa(test_e2e.E2E):
+class Reader(test_e2e.E2E):
+    """A client's reads of the window, until one is as wanted."""
+
+    read = None  # the client: display -> what it read
+
     def poll(self, what, accept, timeout=30):
         last = [None]
 
         def check():
-            last[0] = client_tree(self.display)
+            last[0] = type(self).read(self.display)
             return accept(last[0])
         if not harness._poll(what, check, timeout, 0.1, fail=False):
             self.fail("timed out waiting for %s; the client read %r" % (what, last[0]))
         return last[0]
+
+
+class Msaa(Reader):
+    read = client_tree
 
     def heard(self, watcher_out, line):
         """Waits until the event watcher has printed `line`."""
@@ -134,16 +142,8 @@ def uia_tree(display):
     return out
 
 
-class Uia(test_e2e.E2E):
-    def poll(self, what, accept, timeout=30):
-        last = [None]
-
-        def check():
-            last[0] = uia_tree(self.display)
-            return accept(last[0])
-        if not harness._poll(what, check, timeout, 0.1, fail=False):
-            self.fail("timed out waiting for %s; the client read %r" % (what, last[0]))
-        return last[0]
+class Uia(Reader):
+    read = uia_tree
 
     def test_tree_and_properties_follow_the_keys(self):
         if not UIA_CLIENT:
