@@ -3,10 +3,11 @@
 AT-SPI client (pyatspi, in this process) reads the real window's tree on a
 virtual X display while xdotool drives it, and listens for its events.
 
-usage: dbus-run-session -- test_screen_reader.py --exe PATH [unittest args]
+usage: dbus-run-session -- env ZYL_E2E_OWN_SESSION_BUS=1 test_screen_reader.py --exe PATH [unittest args]
 
-The session bus must be this run's own (dbus-run-session): the test sets the
-screen-reader flag on it as a running screen reader does. Exits with 77
+The session bus must be this run's own (dbus-run-session, which the variable
+vouches for): the test sets the screen-reader flag on it as a running screen
+reader does. Exits with 77
 (skip) without pyatspi, a session bus or the X tools.
 """
 
@@ -219,8 +220,8 @@ def main():
     except ImportError as e:
         print("SKIP: no AT-SPI client (Debian: python3-pyatspi): %s" % e)
         return harness.SKIP
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        print("SKIP: no session bus of its own (run it under dbus-run-session)")
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") or not os.environ.get("ZYL_E2E_OWN_SESSION_BUS"):
+        print("SKIP: no session bus of its own (dbus-run-session -- env ZYL_E2E_OWN_SESSION_BUS=1 ...)")
         return harness.SKIP
     pyatspi, Gio, GLib = _pyatspi, _Gio, _GLib
     return harness.run_tests(__name__, rest)
