@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the type-ahead suite (tests/e2e/test_typeahead.py) again and again, on
-# Linux, under Wine or both, and counts for each test how many runs passed and
+# Runs a key suite (the type-ahead suite, tests/e2e/test_typeahead.py, or the
+# one-launcher suite, tests/e2e/test_instance.py) again and again, on Linux,
+# under Wine or both, and counts for each test how many runs passed and
 # failed: a key test that fails now and then shows only by repetition, on an
 # idle machine and on a busy one. A failed run is counted, never run again.
 #
-#   scripts/repeat-typeahead.sh [--runs N] [--target linux|wine|both] [--busy] [--cores LIST]
-#                               [--timeout S] [--] [TEST...]
+#   scripts/repeat-typeahead.sh [--suite typeahead|instance] [--runs N] [--target linux|wine|both]
+#                               [--busy] [--cores LIST] [--timeout S] [--] [TEST...]
 #
+#   --suite S      typeahead (the default) or instance
 #   --runs N       runs of each suite (20)
 #   --target T     linux: build/linux/src/main/zyl_run; wine: the Windows build of
 #                  scripts/test-windows-gui.sh (build/windows-gui), all its runs
@@ -25,12 +27,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '7,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '8,21p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit "${1:-2}"
 }
-runs=20 target=both busy=0 cores="" limit=600 suite_args=()
+suite=typeahead runs=20 target=both busy=0 cores="" limit=600 suite_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --suite) suite="${2:-}"; shift 2 || usage ;;
     --runs) runs="${2:-}"; shift 2 || usage ;;
     --target) target="${2:-}"; shift 2 || usage ;;
     --busy) busy=1; shift ;;
@@ -42,6 +45,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ && "$limit" =~ ^[1-9][0-9]*$ ]] || usage
+case "$suite" in typeahead|instance) ;; *) usage ;; esac
+suite_py="tests/e2e/test_$suite.py"
 case "$target" in linux) targets=(linux) ;; wine) targets=(wine) ;; both) targets=(linux wine) ;; *) usage ;; esac
 [ -z "$cores" ] || taskset -c "$cores" true || usage   # a wrong list fails before any build
 
@@ -117,7 +122,7 @@ repeat_suite() {
   shift
   while [ "$1" != -- ]; do env+=("$1"); shift; done
   shift
-  echo "== $t: $runs runs of the type-ahead suite${suite_args[*]:+ (${suite_args[*]})};" \
+  echo "== $t: $runs runs of the $suite suite${suite_args[*]:+ (${suite_args[*]})};" \
        "$([ "$busy" = 1 ] && echo "two busy loops" || echo "no load of ours")${cores:+, CPUs $cores};" \
        "load average $(cut -d' ' -f1-3 /proc/loadavg)"
   for ((i = 1; i <= runs; i++)); do
@@ -143,7 +148,7 @@ repeat_suite() {
 
 for t in "${targets[@]}"; do
   if [ "$t" = linux ]; then
-    repeat_suite linux ZYL_E2E_DISPLAYS=80-89 -- python3 tests/e2e/test_typeahead.py --exe "${exe[linux]}"
+    repeat_suite linux ZYL_E2E_DISPLAYS="${ZYL_E2E_DISPLAYS:-80-89}" -- python3 "$suite_py" --exe "${exe[linux]}"
   else
     . scripts/wine-test-prefix.sh
     wine_test_prefix_env
@@ -152,19 +157,24 @@ for t in "${targets[@]}"; do
     # As in scripts/test-windows-gui.sh: a Wine session for the suite's display,
     # and the early keys typed once Wine reports the launcher's keyboard hook.
     session="$(printf %q "$PWD/cmake/wine-session.sh")"
-    # The probe asks Win32 whether the launcher's window has the focus.
-    cmake --build "$win_build" --target window_probe_win >/dev/null
-    repeat_suite wine ZYL_E2E_DISPLAYS=90-95 \
+    # The probe asks Win32 whether the launcher's window has the focus; the
+    # one-launcher suite's other program's window is focus_window_win.exe
+    # (and it sets WINEDEBUG=+hook itself for the starts it types to).
+    cmake --build "$win_build" --target window_probe_win focus_window_win >/dev/null
+    runner="env WINEDEBUG=+hook wine"
+    [ "$suite" = typeahead ] || runner=wine
+    repeat_suite wine ZYL_E2E_DISPLAYS="${ZYL_E2E_DISPLAYS:-90-95}" \
       ZYL_E2E_WIN_PROBE="$(realpath "$win_build/tests/e2e/window_probe_win.exe")" \
-      -- python3 tests/e2e/test_typeahead.py --exe "${exe[wine]}" \
+      ZYL_E2E_WIN_FOCUS="$(realpath "$win_build/tests/e2e/focus_window_win.exe")" \
+      -- python3 "$suite_py" --exe "${exe[wine]}" \
       --target windows --wm none --setup "$session start \"\$DISPLAY\"" --teardown "$session stop" \
-      --runner "env WINEDEBUG=+hook wine"
+      --runner "$runner"
   fi
 done
 
 # The counts, from unittest's verbose lines ("... ok", "... skipped") and its
 # failure headers, which name a subTest's parameters: "(delay=0.15, attempt=9)".
-python3 - "$work/runs.tsv" tests/e2e/test_typeahead.py >"$work/summary.txt" <<'EOF'
+python3 - "$work/runs.tsv" "$suite_py" >"$work/summary.txt" <<'EOF'
 import collections, re, sys
 
 runs_file, source = sys.argv[1:3]

@@ -26,7 +26,8 @@ if ! gui_source_args; then
 fi
 
 build="${ZYL_WIN_GUI_BUILD:-build/windows-gui}"
-displays=90-95   # X displays of this step; the Linux end-to-end tests use 80-89
+# X displays of this step; the Linux end-to-end tests use 80-89.
+displays="${ZYL_E2E_DISPLAYS:-90-95}"
 . scripts/wine-test-prefix.sh
 wine_test_prefix_env
 trap 'wine_session_stop; rm -rf "$wine_root"' EXIT
@@ -43,7 +44,7 @@ gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests
 # glyph runs' printer; and the import's: a shortcut maker (the shell's
 # IShellLinkW) and its target.
 cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_test zyl_screens_test zyl_app_test \
-  arg_recorder_win window_probe_win msaa_client_win uia_client_win shape_runs make_shortcut_win cwd_recorder_win
+  arg_recorder_win window_probe_win focus_window_win msaa_client_win uia_client_win shape_runs make_shortcut_win cwd_recorder_win
 echo "  built in $((SECONDS - start)) s"
 
 status=0
@@ -112,6 +113,18 @@ ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_PROBE="$(realpath "$build/tests/e2e/win
   python3 tests/e2e/test_typeahead.py \
   "${under_wine[@]}" --runner "env WINEDEBUG=+hook wine" || status=1
 echo "  type-ahead: $((SECONDS - start)) s"
+
+echo "== one launcher at a time, zyl_run.exe under Wine"
+start=$SECONDS
+# A start while a launcher is open or starting: no second window, the first
+# brought to the front with the keyboard (from another program's window,
+# focus_window_win.exe), the keys typed meanwhile in it, in order; a first
+# that was killed stops nothing. Keys are typed once Wine reports the later
+# start's keyboard hook (the tests set WINEDEBUG=+hook for those starts).
+ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_PROBE="$(realpath "$build/tests/e2e/window_probe_win.exe")" \
+  ZYL_E2E_WIN_FOCUS="$(realpath "$build/tests/e2e/focus_window_win.exe")" python3 tests/e2e/test_instance.py \
+  "${under_wine[@]}" --runner wine || status=1
+echo "  one launcher: $((SECONDS - start)) s"
 
 echo "== the release zip, unpacked into a fresh Wine prefix"
 start=$SECONDS

@@ -1,5 +1,6 @@
-// A whole import (Steam: 1,000 manifests in 3 libraries; 2,000 Start-menu
-// shortcuts; 1,000 desktop files) against a bare loop that lists the same
+// A whole import (Steam: 1,000 manifests in 3 libraries and 1,000 games
+// added to Steam; 1,000 Epic manifests; 2,000 Start-menu shortcuts; 1,000
+// Internet shortcuts on a Desktop; 1,000 desktop files) against a bare loop that lists the same
 // folders and reads the same files' bytes. Reading the files is the part no
 // importer can skip. Each iteration runs both, side by side, and times each
 // by the process's CPU time (user + system), so that being preempted by
@@ -102,8 +103,64 @@ struct Tree {
                       "Categories=Utility;\n");
         sources.applications = {(root / "applications").string()};
         setenv("PATH", (root / "bin").c_str(), 1);
+        // Games added to Steam: 1,000 in two accounts' shortcuts.vdf.
+        for (int account = 0; account < 2; ++account) {
+            std::string entries;
+            for (int i = 0; i < 500; ++i) {
+                const std::string n = std::to_string(account * 500 + i);
+                entries += bkv_map(std::to_string(i),
+                                   bkv_int32("appid", -1000000 - account * 500 - i) + bkv_string("AppName", "Added " + n) +
+                                       bkv_string("Exe", "\"/games/added/" + n + "/run\"") +
+                                       bkv_string("StartDir", "\"/games/added/" + n + "\"") + bkv_string("icon", "") +
+                                       bkv_string("ShortcutPath", "") + bkv_string("LaunchOptions", "--fullscreen") +
+                                       bkv_int32("IsHidden", 0) + bkv_int32("AllowOverlay", 1) +
+                                       bkv_int32("LastPlayTime", 1700000000) + bkv_map("tags", bkv_string("0", "Emulators")));
+            }
+            write(steam / "userdata" / std::to_string(1000 + account) / "config" / "shortcuts.vdf",
+                  bkv_map("shortcuts", entries) + '\x08');
+        }
+        // Epic: 1,000 manifests as the launcher writes them, its list of
+        // installs naming each, and their game folders.
+        const fs::path epic = root / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests";
+        std::string installed = "{\n\t\"InstallationList\": [";
+        for (int i = 0; i < 1000; ++i) {
+            const std::string n = std::to_string(i), app = "EpicApp" + n, dir = (root / "EpicGames" / app).string();
+            fs::create_directories(dir);
+            write(epic / ("GUID" + n + ".item"),
+                  "{\n\t\"FormatVersion\": 0,\n\t\"bIsIncompleteInstall\": false,\n\t\"LaunchCommand\": \"\",\n"
+                  "\t\"LaunchExecutable\": \"Binaries/Win64/Game.exe\",\n\t\"ManifestLocation\": \"" + epic.string() +
+                      "\",\n\t\"bIsApplication\": true,\n\t\"bIsExecutable\": true,\n\t\"bIsManaged\": false,\n"
+                      "\t\"bNeedsValidation\": false,\n\t\"bRequiresAuth\": true,\n\t\"bAllowMultipleInstances\": false,\n"
+                      "\t\"AppVersionString\": \"1.0.0-CL-12345678-Windows\",\n\t\"InstallLocation\": \"" + dir +
+                      "\",\n\t\"StagingLocation\": \"" + dir + "/.egstore/bps\",\n\t\"InstallSize\": 123456789,\n"
+                      "\t\"DisplayName\": \"Epic Game " + n + "\",\n\t\"AppName\": \"" + app +
+                      "\",\n\t\"CatalogNamespace\": \"ns" + n + "\",\n\t\"CatalogItemId\": \"item" + n +
+                      "\",\n\t\"MainGameAppName\": \"" + app +
+                      "\",\n\t\"AppCategories\": [\"public\", \"games\", \"applications\"],\n"
+                      "\t\"ExpectingDLCInstalled\": {},\n\t\"BaseURLs\": [\"https://example.org/a\", \"https://example.org/b\"]\n}\n");
+            installed += std::string(i ? "," : "") + "\n\t\t{\n\t\t\t\"InstallLocation\": \"" + dir +
+                         "\",\n\t\t\t\"NamespaceId\": \"ns" + n + "\",\n\t\t\t\"ItemId\": \"item" + n +
+                         "\",\n\t\t\t\"ArtifactId\": \"" + app + "\",\n\t\t\t\"AppVersion\": \"1.0\",\n"
+                         "\t\t\t\"AppName\": \"" + app + "\"\n\t\t}";
+        }
+        write(root / "Epic" / "UnrealEngineLauncher" / "LauncherInstalled.dat", installed + "\n\t]\n}\n");
+        sources.epic = {epic.string()};
+        // A Desktop of 1,000 Internet shortcuts: Steam's, Epic's, web pages.
+        for (int i = 0; i < 1000; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string url = i % 3 == 0   ? "steam://rungameid/" + std::to_string(10000 + i)
+                                    : i % 3 == 1 ? "com.epicgames.launcher://apps/ns" + n + "%3Aitem" + n + "%3AEpicApp" +
+                                                       n + "?action=launch&silent=true"
+                                                 : "https://example.org/page" + n;
+            write(root / "Desktop" / ("Shortcut " + n + ".url"),
+                  "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,0\r\n[InternetShortcut]\r\nIDList=\r\nURL=" +
+                      url + "\r\nIconIndex=0\r\nHotKey=0\r\nIconFile=C:\\icon.ico\r\n");
+        }
+        sources.desktop = {(root / "Desktop").string()};
+        sources.launch_dir = (root / "launch").string();
         folders = {(root / "Steam").string(), (root / "LibA").string(), (root / "LibB").string(),
-                   (root / "Start Menu").string(), (root / "applications").string()};
+                   (root / "Start Menu").string(), (root / "applications").string(), (root / "Epic").string(),
+                   (root / "EpicGames").string(), (root / "Desktop").string()};
     }
     ~Tree()
     {

@@ -55,15 +55,6 @@ std::vector<std::string> split_list(std::string_view v)
     return items;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The locale keys to try for Name[...], best first.
 std::vector<std::string> locale_keys(std::string_view locale)
 {
@@ -114,7 +105,7 @@ DesktopEntry parse_desktop_entry(std::string_view bytes, std::string_view locale
         size_t nl = bytes.find('\n', pos);
         if (nl == std::string_view::npos)
             nl = bytes.size();
-        std::string_view line = trim(bytes.substr(pos, nl - pos));
+        std::string_view line = trim_blanks(bytes.substr(pos, nl - pos));
         pos = nl + 1;
         if (line.empty() || line.front() == '#')
             continue;
@@ -128,8 +119,8 @@ DesktopEntry parse_desktop_entry(std::string_view bytes, std::string_view locale
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        std::string_view key = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
+        std::string_view key = trim_blanks(line.substr(0, eq));
+        const std::string_view value = trim_blanks(line.substr(eq + 1));
         std::string_view tag;
         const size_t bracket = key.find('[');
         if (bracket != std::string_view::npos && key.back() == ']') {

@@ -12,10 +12,20 @@ struct SkippedItem {
     std::string what;    // the file or the name it concerns
 };
 
+// A file of the importer's own that a game's path names (launch_files.h).
+struct LaunchFile {
+    std::string path;
+    std::string bytes;
+};
+
 struct Found {
     std::vector<ToolEntry> tools;
     std::vector<GameEntry> games;
     std::vector<SkippedItem> skipped;
+    std::vector<LaunchFile> launch_files;  // each path once
+    // The program files the stores' games found start: a shortcut to one of
+    // them is that game, already found.
+    std::vector<std::string> game_programs;
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

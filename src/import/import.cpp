@@ -1,14 +1,15 @@
 #include "import/import.h"
 
 #include "import/applications.h"
+#include "import/epic.h"
 #include "import/start_menu.h"
 #include "import/steam.h"
+#include "import/steam_shortcuts.h"
+#include "import/store_apps.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "text/lower.h"
 #include "text/utf8.h"
-
-#include <algorithm>
 
 #include <map>
 #include <set>
@@ -19,6 +20,11 @@ ImportSources system_sources()
     s.steam = system_steam_dirs();
     s.start_menu = system_start_menus();
     s.applications = system_application_folders();
+    s.desktop = system_desktops();
+    s.epic = system_epic_dirs();
+    s.gog = system_gog_games();
+    s.ubisoft = system_ubisoft_installs();
+    s.shell_apps = platform_windows_program_rules();
     return s;
 }
 
@@ -26,7 +32,19 @@ Found find_everything(const ImportSources& sources)
 {
     Found found;
     find_steam_games(sources.steam, found);
-    find_start_menu_programs(sources.start_menu, found);
+    find_steam_shortcuts(sources.steam, sources.launch_dir, found);
+    find_epic_games(sources.epic, sources.launch_dir, found);
+    find_gog_games(sources.gog, sources.launch_dir, found);
+    find_ubisoft_games(sources.ubisoft, sources.launch_dir, found);
+    find_start_menu_programs(sources.start_menu, sources.desktop, sources.launch_dir, found);
+    if (sources.shell_apps) {
+        std::vector<ShellApp> apps;
+        OsError os;
+        if (platform_shell_apps(apps, os))
+            find_store_apps(apps, sources.launch_dir, found);
+        else
+            found.skip("Applications folder unreadable (" + os.text + ")", "shell:AppsFolder");
+    }
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;
 }
@@ -37,26 +55,29 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
     plan.skipped = found.skipped;
     auto key = [&](const std::string& s) { return fold_case ? utf8_lower(s) : s; };
 
-    std::set<std::string> appids, cmds, paths;
+    // A game is its Steam id, or else its path.
+    auto game_key = [&](const GameEntry& g) {
+        return g.steam_appid ? "steam " + *g.steam_appid : "path " + key(g.path.value_or(std::string()));
+    };
+    std::set<std::string> games, new_games, cmds, paths;
     for (const GameEntry& g : existing.run_items.games)
-        if (g.steam_appid)
-            appids.insert(*g.steam_appid);
+        games.insert(game_key(g));
     for (const ToolEntry& t : existing.run_items.tools) {
         cmds.insert(key(t.cmd));
         paths.insert(key(t.validate_path));
     }
 
     for (const GameEntry& g : found.games) {
-        if (!utf8_valid(g.name)) {
-            plan.skipped.push_back({"name is not valid UTF-8", *g.steam_appid});
+        const std::string id = game_key(g);
+        if (!utf8_valid(g.name) || !utf8_valid(id)) {
+            plan.skipped.push_back({"name is not valid UTF-8", id});
             continue;
         }
-        if (appids.count(*g.steam_appid)) {
+        if (games.count(id)) {
             plan.skipped.push_back({"already in the configuration", g.name});
             continue;
         }
-        if (std::any_of(plan.additions.games.begin(), plan.additions.games.end(),
-                        [&](const GameEntry& a) { return a.steam_appid == g.steam_appid; })) {
+        if (!new_games.insert(id).second) {
             plan.skipped.push_back({"same game found twice", g.name});
             continue;
         }
@@ -90,7 +111,7 @@ std::string describe_plan(const ImportPlan& plan, bool verbose)
     const ConfigAdditions& a = plan.additions;
     out += "Games (" + std::to_string(a.games.size()) + "):\n";
     for (const GameEntry& g : a.games)
-        out += "  " + g.name + "  [Steam app " + *g.steam_appid + "]\n";
+        out += "  " + g.name + (g.steam_appid ? "  [Steam app " + *g.steam_appid + "]\n" : "  [" + *g.path + "]\n");
     out += "Tools (" + std::to_string(a.tools.size()) + "):\n";
     for (const ToolEntry& t : a.tools)
         out += "  " + t.name + "  [" + t.cmd + "]\n";

@@ -9,11 +9,22 @@
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/found.h"
+#include "import/gog.h"
+#include "import/ubisoft.h"
 
 struct ImportSources {
     std::vector<std::string> steam;         // Steam folders
     std::vector<std::string> start_menu;    // Start-menu program folders
     std::vector<std::string> applications;  // folders of .desktop files
+    std::vector<std::string> desktop;       // Desktop folders (.lnk, .url)
+    std::vector<std::string> epic;          // Epic's Manifests folders
+    std::vector<GogRegistryGame> gog;       // from the registry only
+    std::vector<UbisoftInstall> ubisoft;    // from the registry only
+    bool shell_apps = false;                // the shell's Applications folder (store_apps.h)
+
+    // Where the games started through an address get their launch files
+    // (launch_files.h): beside the configuration.
+    std::string launch_dir;
 };
 
 // This system's sources: Steam from the registry or the home folder, the
@@ -21,7 +32,10 @@ struct ImportSources {
 ImportSources system_sources();
 
 // Reads every source: Steam's games first (a Start-menu shortcut of the same
-// game then merges with it), then the Start menus, then the desktop files.
+// game then merges with it), the games added to Steam, Epic's, GOG's,
+// Ubisoft's, then the
+// Start menus and Desktops (a shortcut of a store's game found before merges
+// with it), the Store's apps, then the desktop files.
 Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {
@@ -29,7 +43,7 @@ struct ImportPlan {
     std::vector<SkippedItem> skipped;  // the sources' own, then the duplicates
 };
 
-// What is new: a game whose steam_appid, a tool whose cmd or validate_path
+// What is new: a game whose steam_appid or path (the same launch file), a tool whose cmd or validate_path
 // (letter case ignored when `fold_case`) the configuration or an earlier
 // find already has is skipped, as is an entry whose texts are not UTF-8.
 // paths.steam is set to `steam_client` when that is found and the file the

@@ -6,11 +6,14 @@
 //   --config FILE that file instead of config_zyl_run.json beside the program
 //   --steam DIR, --start-menu DIR, --applications DIR (repeatable): read only
 //                 these folders, no source of the system
+//   --desktop DIR (repeatable): likewise, a Desktop folder
+//   --epic DIR (repeatable): likewise, a folder of Epic's manifests
 // Exit 0 on success (also when nothing is new); 1 with one line on standard
 // error when nothing could be done; 2 for bad usage.
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/import.h"
+#include "import/launch_files.h"
 #include "import/steam.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -23,7 +26,8 @@ namespace {
 
 const char usage[] =
     "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
-    "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n";
+    "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n"
+    "                      [--desktop DIR]... [--epic DIR]...\n";
 
 // Far beyond any real configuration, as the launcher's own limit.
 constexpr size_t max_config_bytes = size_t{64} << 20;
@@ -77,6 +81,10 @@ int main(int argc, char** argv)
             ok = value(&given.start_menu, nullptr);
         else if (std::strcmp(a, "--applications") == 0)
             ok = value(&given.applications, nullptr);
+        else if (std::strcmp(a, "--desktop") == 0)
+            ok = value(&given.desktop, nullptr);
+        else if (std::strcmp(a, "--epic") == 0)
+            ok = value(&given.epic, nullptr);
         else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             put(stdout, usage);
             return 0;
@@ -115,8 +123,10 @@ int main(int argc, char** argv)
             existing.settings = example.config->settings;  // the new file's Steam path is the example's
     }
 
-    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty();
-    const ImportSources sources = from_system ? system_sources() : given;
+    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
+                             given.desktop.empty() && given.epic.empty();
+    ImportSources sources = from_system ? system_sources() : given;
+    sources.launch_dir = launch_folder_beside(config_path, write);
     const Found found = find_everything(sources);
     // A client is looked for only where Steam itself was found.
     const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
@@ -131,6 +141,11 @@ int main(int argc, char** argv)
                                 : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
+    // Before the configuration, so that it never names a launch file not yet there.
+    std::string launch_error;
+    if (!write_launch_files(found, sources.launch_dir, launch_error) ||
+        (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error)))
+        return fail("nothing written to " + config_path + ": " + launch_error);
     if (nothing_new && exists) {
         put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");
         return 0;

@@ -1,5 +1,7 @@
 #include "import/start_menu.h"
 
+#include "import/internet_shortcut.h"
+#include "import/launch_files.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -14,46 +16,7 @@ constexpr size_t max_shortcut_file = size_t{1} << 20;
 // What a shortcut may start and still be a program of its own.
 constexpr std::string_view program_extensions[] = {".exe", ".com", ".bat", ".cmd", ".msc", ".cpl"};
 
-// C:\..., \\server\..., or still %VARIABLE%\... after expansion.
-bool windows_path(std::string_view p)
-{
-    const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
-                       p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-    return drive || p.starts_with("\\\\") || p.starts_with("%");
-}
-
 }  // namespace
-
-std::string steam_id_of_internet_shortcut(std::string_view bytes, bool& non_steam)
-{
-    non_steam = false;
-    static constexpr std::string_view prefix = "URL=steam://rungameid/";
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        if (nl == std::string_view::npos)
-            nl = bytes.size();
-        std::string_view line = bytes.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!starts_with_ignoring_ascii_case(line, prefix))
-            continue;
-        std::string_view id = line.substr(prefix.size());
-        while (!id.empty() && id.back() == '/')
-            id.remove_suffix(1);
-        if (!all_digits(id))
-            return std::string();
-        // Games added to Steam by hand get 64-bit ids (a shortcut hash in the
-        // high half); store apps have small ones.
-        if (id.size() > 10 || std::stoull(std::string(id)) > 0xFFFFFFFFull) {
-            non_steam = true;
-            return std::string();
-        }
-        return std::string(id);
-    }
-    return std::string();
-}
 
 std::string expand_environment(std::string_view text, bool (*lookup)(const char* name, std::string& value))
 {
@@ -101,77 +64,93 @@ std::string shortcut_command(const std::string& lnk_path)
     return "start \"\" \"" + lnk_path + "\"";
 }
 
-void find_start_menu_programs(const std::vector<std::string>& menus, Found& found)
+void find_start_menu_programs(const std::vector<std::string>& menus, const std::vector<std::string>& desktops,
+                              const std::string& launch_dir, Found& found)
 {
     std::set<std::string> targets_seen;  // target and arguments, letter case folded
     const bool fold_case = platform_windows_program_rules();
     // Read elsewhere (a copy of a Windows menu on Linux), a Windows path
     // cannot be looked at: it is kept as written.
     const bool foreign_paths = !platform_windows_program_rules();
+    auto program_key = [&](std::string p) {
+        if (fold_case) {
+            for (char& c : p)
+                if (c == '/')
+                    c = '\\';
+            p = utf8_lower(p);
+        }
+        return p;
+    };
+    std::set<std::string> games;
+    for (const std::string& p : found.game_programs)
+        games.insert(program_key(p));
+    auto visit = [&](const std::string& path, const std::string&) {
+        const bool lnk = ends_with_ignoring_ascii_case(path, ".lnk");
+        const bool url = ends_with_ignoring_ascii_case(path, ".url");
+        if (!lnk && !url)
+            return;
+        std::string bytes;
+        OsError os;
+        if (!platform_read_file(path, bytes, os, max_shortcut_file)) {
+            found.skip("shortcut unreadable (" + os.text + ")", path);
+            return;
+        }
+        if (url) {
+            if (!add_game_of_url(found, launch_dir, file_stem(path, ".url"), internet_shortcut_url(bytes)))
+                found.skip("not a program (document, help or web page)", path);
+            return;
+        }
+        const ShellLinkResult parsed = parse_shell_link(bytes);
+        if (!parsed.ok) {
+            found.skip("shortcut unreadable (" + parsed.error + ")", path);
+            return;
+        }
+        const std::string name = file_stem(path, ".lnk");
+        const std::string why = shortcut_skip_reason(name, parsed.link);
+        if (!why.empty()) {
+            found.skip(why, path);
+            return;
+        }
+        std::string target = expand_environment(parsed.link.target, platform_env);
+        if (!target.empty() && !(foreign_paths && looks_like_windows_path(target)) &&
+            platform_path_kind(target) == PathKind::Missing) {
+            found.skip("target is gone", path + " -> " + target);
+            return;
+        }
+        if (!target.empty() && games.count(program_key(target))) {
+            found.skip("a store's game, found as a game", path);
+            return;
+        }
+        if (!target.empty()) {
+            std::string key = target + '\0' + parsed.link.arguments;
+            if (fold_case)
+                key = utf8_lower(key);
+            if (!targets_seen.insert(key).second) {
+                found.skip("same program as another shortcut", path);
+                return;
+            }
+        }
+        ToolEntry tool;
+        tool.name = name;
+        tool.validate_path = target.empty() ? path : target;
+        tool.cmd = shortcut_command(path);
+        found.tools.push_back(std::move(tool));
+    };
     for (const std::string& menu : menus) {
         if (platform_path_kind(menu) != PathKind::Dir) {
             found.skip("folder missing", menu);
             continue;
         }
-        walk_files(
-            menu, found, [](const std::string& name) { return !equal_ignoring_ascii_case(name, "Startup"); },
-            [&](const std::string& path, const std::string&) {
-                const bool lnk = ends_with_ignoring_ascii_case(path, ".lnk");
-                const bool url = ends_with_ignoring_ascii_case(path, ".url");
-                if (!lnk && !url)
-                    return;
-                std::string bytes;
-                OsError os;
-                if (!platform_read_file(path, bytes, os, max_shortcut_file)) {
-                    found.skip("shortcut unreadable (" + os.text + ")", path);
-                    return;
-                }
-                if (url) {
-                    bool non_steam = false;
-                    const std::string id = steam_id_of_internet_shortcut(bytes, non_steam);
-                    if (id.empty()) {
-                        found.skip(non_steam ? "non-Steam game in Steam" : "not a program (document, help or web page)",
-                                   path);
-                        return;
-                    }
-                    GameEntry game;
-                    game.name = file_stem(path, ".url");
-                    game.steam_appid = id;
-                    found.games.push_back(std::move(game));
-                    return;
-                }
-                const ShellLinkResult parsed = parse_shell_link(bytes);
-                if (!parsed.ok) {
-                    found.skip("shortcut unreadable (" + parsed.error + ")", path);
-                    return;
-                }
-                const std::string name = file_stem(path, ".lnk");
-                const std::string why = shortcut_skip_reason(name, parsed.link);
-                if (!why.empty()) {
-                    found.skip(why, path);
-                    return;
-                }
-                std::string target = expand_environment(parsed.link.target, platform_env);
-                if (!target.empty() && !(foreign_paths && windows_path(target)) &&
-                    platform_path_kind(target) == PathKind::Missing) {
-                    found.skip("target is gone", path + " -> " + target);
-                    return;
-                }
-                if (!target.empty()) {
-                    std::string key = target + '\0' + parsed.link.arguments;
-                    if (fold_case)
-                        key = utf8_lower(key);
-                    if (!targets_seen.insert(key).second) {
-                        found.skip("same program as another shortcut", path);
-                        return;
-                    }
-                }
-                ToolEntry tool;
-                tool.name = name;
-                tool.validate_path = target.empty() ? path : target;
-                tool.cmd = shortcut_command(path);
-                found.tools.push_back(std::move(tool));
-            });
+        walk_files(menu, found, [](const std::string& name) { return !equal_ignoring_ascii_case(name, "Startup"); },
+                   visit);
+    }
+    // A Desktop's folders are the user's documents, not programs.
+    for (const std::string& desktop : desktops) {
+        if (platform_path_kind(desktop) != PathKind::Dir) {
+            found.skip("folder missing", desktop);
+            continue;
+        }
+        walk_files(desktop, found, [](const std::string&) { return false; }, visit);
     }
 }
 
@@ -187,4 +166,16 @@ std::vector<std::string> system_start_menus()
     if (platform_env("ProgramData", base))
         menus.push_back(platform_join(base, programs));
     return menus;
+}
+
+std::vector<std::string> system_desktops()
+{
+    std::vector<std::string> desktops;
+    if (!platform_windows_program_rules())
+        return desktops;
+    std::string base;
+    for (const char* home : {"USERPROFILE", "PUBLIC"})
+        if (platform_env(home, base))
+            desktops.push_back(platform_join(base, "Desktop"));
+    return desktops;
 }

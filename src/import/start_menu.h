@@ -1,6 +1,7 @@
-// Windows Start-menu programs: every shortcut (.lnk) below the menus' folders
-// becomes a tool that starts the shortcut itself, and Steam's Internet
-// shortcuts (steam://rungameid/<id>) become Steam games.
+// Windows Start-menu and Desktop programs: every shortcut (.lnk) below the
+// menus' folders and on the Desktops becomes a tool that starts the shortcut
+// itself, and the Internet shortcuts (.url) that name a store's game become
+// that game (internet_shortcut.h).
 #pragma once
 
 #include <string>
@@ -9,11 +10,6 @@
 
 #include "import/found.h"
 #include "import/shell_link.h"
-
-// The Steam application id of an Internet shortcut's (.url) URL=steam://rungameid/<id>,
-// or empty when it has none. `non_steam` is set when the id is one that
-// Steam gives to games added to it by hand (above 32 bits).
-std::string steam_id_of_internet_shortcut(std::string_view bytes, bool& non_steam);
 
 // %NAME% replaced by the variable's value where `lookup` knows it.
 std::string expand_environment(std::string_view text, bool (*lookup)(const char* name, std::string& value));
@@ -28,8 +24,15 @@ std::string shortcut_skip_reason(const std::string& name, const ShellLink& link)
 std::string shortcut_command(const std::string& lnk_path);
 
 // Walks the menus in order (the user's first: it wins when both hold the
-// same target with the same arguments); Startup folders are not entered.
-void find_start_menu_programs(const std::vector<std::string>& menus, Found& found);
+// same target with the same arguments; Startup folders are not entered), then
+// the top level of each Desktop (a copy of a menu's shortcut there is the
+// same program). Games named by Internet shortcuts get their launch files in
+// `launch_dir`.
+void find_start_menu_programs(const std::vector<std::string>& menus, const std::vector<std::string>& desktops,
+                              const std::string& launch_dir, Found& found);
 
 // The user's and all users' Start-menu program folders (Windows only).
 std::vector<std::string> system_start_menus();
+
+// The user's and the public Desktop (Windows only).
+std::vector<std::string> system_desktops();

@@ -2,6 +2,7 @@
 // launcher window. Command-line arguments are ignored. This is where the
 // pieces meet: configuration, window shell, application state, launcher.
 #include "config/config.h"
+#include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "trace/trace.h"
@@ -66,6 +67,15 @@ int main(int, char**)
         ZYL_TRACE_SCOPE("main", "type-ahead: keyboard taken");
         typeahead_begin();
     }
+    // One launcher at a time: with another one open, or still starting,
+    // this start brings it to the front and hands it the keys it took.
+    bool launcher_here = true;
+    {
+        ZYL_TRACE_SCOPE("main", "instance: claimed or handed over");
+        launcher_here = instance_claim();
+    }
+    if (!launcher_here)
+        return 0;
     const WindowSettings settings = launcher_window_settings(loaded.config->settings.visuals.sizes);
     const FontRequest fonts = launcher_font_request(*loaded.config);
     SystemLauncher launcher;
@@ -74,6 +84,7 @@ int main(int, char**)
         return [app, &launcher](Frame& frame) { app->update(frame, launcher); };
     });
     typeahead_end();  // the shell has normally ended it; never leave the keyboard taken
+    instance_release();  // as the shell has, but also when no window opened
     ZYL_TRACE_WRITE();
     if (!shell.ok) {
         const std::string report = "Error: " + shell.error + '\n';

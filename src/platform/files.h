@@ -34,6 +34,21 @@ char platform_list_separator();
 bool platform_registry_string(const std::string& root, const std::string& key, const std::string& name,
                               std::string& value);
 
+// The names of a registry key's subkeys, such as ("HKLM",
+// "SOFTWARE\\WOW6432Node\\GOG.com\\Games"); false when the key cannot be
+// opened, and always on other systems.
+bool platform_registry_subkeys(const std::string& root, const std::string& key, std::vector<std::string>& names);
+
+// Removes a file; true also when it is gone already.
+bool platform_remove_file(const std::string& path, OsError& error);
+
+// Makes a folder (its parent must exist); true also when it is one already.
+bool platform_make_dir(const std::string& path, OsError& error);
+
+// The path in its short (8.3) form, which has no blanks where the volume
+// keeps such names (Windows); false when there is none or it is the same.
+bool platform_short_path(const std::string& path, std::string& short_path);
+
 // Replaces `path` with `bytes` so that readers see the old file or the new
 // one, never a mixture: a new file in the same folder, flushed to disk, then
 // renamed over the old (Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING |

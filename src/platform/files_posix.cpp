@@ -94,6 +94,36 @@ bool platform_registry_string(const std::string&, const std::string&, const std:
     return false;
 }
 
+bool platform_registry_subkeys(const std::string&, const std::string&, std::vector<std::string>&)
+{
+    return false;
+}
+
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    error = errno_error(errno);
+    return false;
+}
+
+bool platform_make_dir(const std::string& path, OsError& error)
+{
+    if (mkdir(path.c_str(), 0755) == 0)
+        return true;
+    const int code = errno;
+    struct stat st;
+    if (code == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    error = errno_error(code);
+    return false;
+}
+
+bool platform_short_path(const std::string&, std::string&)
+{
+    return false;
+}
+
 // Writes a new file beside `path` and flushes it; its name in `temp`.
 static bool write_temp(const std::string& path, const std::string& bytes, std::string& temp, OsError& error)
 {

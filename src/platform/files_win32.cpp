@@ -101,10 +101,15 @@ bool platform_env(const char* name, std::string& value)
 
 char platform_list_separator() { return ';'; }
 
+static HKEY hive_of(const std::string& root)
+{
+    return root == "HKCU" ? HKEY_CURRENT_USER : root == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
+}
+
 bool platform_registry_string(const std::string& root, const std::string& key, const std::string& name,
                               std::string& value)
 {
-    HKEY hive = root == "HKCU" ? HKEY_CURRENT_USER : root == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
+    HKEY hive = hive_of(root);
     if (!hive)
         return false;
     const std::wstring wkey = widen(key), wname = widen(name);
@@ -121,6 +126,62 @@ bool platform_registry_string(const std::string& root, const std::string& key, c
         return false;
     buf.resize(wcsnlen(buf.c_str(), buf.size()));
     value = narrow(buf);
+    return true;
+}
+
+bool platform_registry_subkeys(const std::string& root, const std::string& key, std::vector<std::string>& names)
+{
+    HKEY hive = hive_of(root), opened = nullptr;
+    if (!hive || RegOpenKeyExW(hive, widen(key).c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &opened) != ERROR_SUCCESS)
+        return false;
+    wchar_t name[256];  // the longest a key's name may be, with its NUL
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name / sizeof name[0];
+        const LONG status = RegEnumKeyExW(opened, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS)
+            break;  // ERROR_NO_MORE_ITEMS, or a key removed meanwhile
+        names.push_back(narrow(name, size));
+    }
+    RegCloseKey(opened);
+    return true;
+}
+
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (DeleteFileW(widen(path).c_str()))
+        return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return true;
+    error = os_error(code);
+    return false;
+}
+
+bool platform_make_dir(const std::string& path, OsError& error)
+{
+    if (CreateDirectoryW(widen(path).c_str(), nullptr))
+        return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && platform_path_kind(path) == PathKind::Dir)
+        return true;
+    error = os_error(code);
+    return false;
+}
+
+bool platform_short_path(const std::string& path, std::string& short_path)
+{
+    const std::wstring wide = widen(path);
+    const DWORD n = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (n == 0)
+        return false;
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetShortPathNameW(wide.c_str(), buf.data(), n);
+    if (got == 0 || got >= n)
+        return false;
+    buf.resize(got);
+    if (buf == wide)
+        return false;
+    short_path = narrow(buf);
     return true;
 }
 

@@ -87,3 +87,11 @@ struct NativeWindow {
 // dropped before the window's toolkit sees them; the key's next press is
 // the window's. Call it before the window can receive a key.
 void typeahead_watch_window(const NativeWindow& window);
+
+// Ends type-ahead for another launcher (platform/instance.h) instead of our
+// own window: every key taken so far goes to that launcher's window, in
+// order, then the keyboard is given back, so that the keys typed after come
+// after them. Call once that window has the keyboard focus. On X11 `window`
+// is that X window; on Windows the keys are replayed to the window that has
+// the focus, and `window` is not used. Afterwards as after typeahead_end.
+void typeahead_hand_over(unsigned long window);

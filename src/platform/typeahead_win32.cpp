@@ -24,9 +24,12 @@
 #include "trace/key_trace.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -87,6 +90,14 @@ struct Collector {
     BYTE state[256] = {};        // as for ToUnicodeEx: 0x80 down, 0x01 toggled
     DeadKey dead;
     wchar_t high_surrogate = 0;  // first half of a character sent as two VK_PACKET keys
+    // Until the keys down at the start are known, the hook cannot judge a
+    // key: it keeps it here (swallowed) and it is judged right after, in
+    // order. Under Wine the hook can be called while they are found out (a
+    // call into the system there can look at the thread's messages): a
+    // repeat of the Enter held from the terminal was so taken as a press of
+    // ours, and acted.
+    bool begun = false;
+    std::vector<std::pair<WPARAM, KBDLLHOOKSTRUCT>> early;
 };
 
 // The hook procedure has no context argument; only the hook thread uses this.
@@ -386,9 +397,11 @@ bool window_can_have_keys(Collector& c, TypeAhead& s)
 }
 
 // Decides about one key event: true if it is taken (and recorded), false if
-// it goes on to the system.
-bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
+// it goes on to the system; `recorded` says whether it was recorded (a
+// release is recorded and still goes on).
+bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k, bool& recorded)
 {
+    recorded = false;
     UINT vk = sided_vk(k);
     bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const int id = key_id(k);
@@ -442,6 +455,7 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
             n = key_text(c, vk, k.scanCode, units, 16);
         }
         count = to_chars(c, units, n, chars);
+        ZYL_TRACE_KEY("hook", "translated: vk, first character", vk, count ? static_cast<long>(chars[0]) : -1);
     }
     keys_record(s.keys, id, verdict, key_from_vk(vk, (k.flags & LLKHF_EXTENDED) != 0), mods, chars, count,
                 s.wine.load() ? k.time : 0);
@@ -452,7 +466,63 @@ bool take_key(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& k)
     // Wine marks a key held while our window gets the focus as down (from
     // the X server's keymap), and a swallowed release left Control down for
     // good: the next letter typed a control character.
+    recorded = true;
     return verdict != KeyVerdict::Release;
+}
+
+// The mark of the key events we send ourselves (in dwExtraInfo), ours
+// alone: another launcher sending at the same time marks its own. Two kinds:
+// keys handed over to another launcher, and keys sent on after the hook
+// kept them early (Collector::early).
+enum class Sent : ULONG_PTR { HandedOver = 0, SentOn = 1 };
+
+ULONG_PTR sent_mark(Sent kind)
+{
+    return (static_cast<ULONG_PTR>(0x7A796C72u) << 16) ^ (static_cast<ULONG_PTR>(GetCurrentProcessId()) << 1) ^
+           static_cast<ULONG_PTR>(kind);
+}
+
+bool sent_by_us(const KBDLLHOOKSTRUCT& k, Sent kind)
+{
+    return (k.flags & LLKHF_INJECTED) && k.dwExtraInfo == sent_mark(kind);
+}
+
+// The key event as SendInput sends it again, as it came (virtual key, scan
+// code, extended flag, press or release).
+INPUT key_input(WPARAM message, const KBDLLHOOKSTRUCT& k, Sent kind)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    if (k.vkCode == VK_PACKET) {  // a character sent as such (KEYEVENTF_UNICODE)
+        input.ki.wScan = static_cast<WORD>(k.scanCode);
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+    } else {
+        input.ki.wVk = static_cast<WORD>(k.vkCode);
+        input.ki.wScan = static_cast<WORD>(k.scanCode);
+        input.ki.dwFlags = (k.flags & LLKHF_EXTENDED) ? KEYEVENTF_EXTENDEDKEY : 0;
+    }
+    if (message == WM_KEYUP || message == WM_SYSKEYUP)
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    input.ki.dwExtraInfo = sent_mark(kind);
+    return input;
+}
+
+// take_key, or what handing the keys over to another launcher makes of the
+// key (typeahead_hand_over, at the end of this file).
+bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key);
+
+// The keys the hook kept before it could judge them, judged now, in order;
+// those it would have passed on are sent again, marked so that it lets them
+// through, and go on as they would have.
+void judge_early(Collector& c)
+{
+    std::vector<INPUT> passed;
+    for (const auto& [message, key] : c.early)
+        if (!take_or_hand_over(c, message, key))
+            passed.push_back(key_input(message, key, Sent::SentOn));
+    c.early.clear();
+    if (!passed.empty())
+        SendInput(static_cast<UINT>(passed.size()), passed.data(), sizeof(INPUT));
 }
 
 LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
@@ -460,7 +530,15 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
     // Injected keys (LLKHF_INJECTED, from SendInput) count like typed ones.
     if (code == HC_ACTION && collector) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        if (take_key(*collector, message, key))
+        if (sent_by_us(key, Sent::SentOn))
+            return CallNextHookEx(nullptr, code, message, data);
+        Collector& c = *collector;
+        if (!c.begun) {
+            c.early.emplace_back(message, key);
+            ZYL_TRACE_KEY("hook", "kept until the keys down at the start are known", key_id(key), key.vkCode);
+            return 1;
+        }
+        if (take_or_hand_over(c, message, key))
             return 1;  // swallowed: no window gets it
     }
     return CallNextHookEx(nullptr, code, message, data);
@@ -478,9 +556,11 @@ void run(TypeAhead& s)
     // Shift, Control and Alt are asked by side only: the generic codes name
     // the left key's scan code.
     auto counted = [](int vk) { return vk >= 8 && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU; };
-    bool down_before[256];
+    // Their key ids too, before the hook: the first lookup loads the layout
+    // (tens of milliseconds under Wine), and keys meanwhile wait.
+    int down_before[256];  // the key id, or -1
     for (int vk = 0; vk < 256; vk++)
-        down_before[vk] = counted(vk) && (GetAsyncKeyState(vk) & 0x8000) != 0;
+        down_before[vk] = counted(vk) && (GetAsyncKeyState(vk) & 0x8000) ? key_id_of_vk(static_cast<UINT>(vk)) : -1;
 
     collector = &c;
     // A low-level hook is called on this thread, through its message queue.
@@ -500,16 +580,20 @@ void run(TypeAhead& s)
             if (!counted(vk) || !(GetAsyncKeyState(vk) & 0x8000))
                 continue;
             c.state[vk] = 0x80;
-            if (down_before[vk] && key_id_of_vk(static_cast<UINT>(vk)) >= 0) {
-                down.push_back(key_id_of_vk(static_cast<UINT>(vk)));
+            if (down_before[vk] >= 0) {
+                down.push_back(down_before[vk]);
                 ZYL_TRACE_KEY("hook", "down before the start", down.back(), vk);
             }
         }
         for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
             c.state[vk] |= static_cast<BYTE>(GetKeyState(vk) & 0x01);
         fill_in_generic_mods(c);
-        std::lock_guard<std::mutex> lock(s.mutex);
-        keys_begin(s.keys, down, !s.wine.load());
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            keys_begin(s.keys, down, !s.wine.load());
+        }
+        c.begun = true;
+        judge_early(c);
     }
 
     for (;;) {
@@ -674,4 +758,142 @@ void typeahead_watch_window(const NativeWindow& window)
     launcher_window = hwnd;
     toolkit_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_keys_proc)));
+}
+
+// --- Handing the keys over to another launcher ----------------------------
+//
+// Every key event the hook swallowed is replayed with SendInput, in order,
+// as it came (virtual key, scan code, extended flag, press or release), once
+// the other launcher's window has the keyboard focus: the system then
+// delivers them as if they were typed now, to the window in front, with its
+// layout, and the other launcher's own hook, if it still takes keys, sees
+// them too. The replayed events carry a mark of ours in dwExtraInfo, so our
+// hook lets them through. A key typed meanwhile is taken too and replayed
+// after them; once all have come through and keys have stopped coming for a
+// moment, the hook is removed. So nothing is lost, doubled or reordered,
+// whatever is typed meanwhile.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waiting longer than this for our replayed keys to come through the hook
+// (none is lost, but the hook may be gone: its time was up).
+constexpr auto replay_within = std::chrono::milliseconds(1000);
+// Once all have come through, the hook stays until no key has come for this
+// long: under Wine a key typed while another window had the focus may still
+// be on its way from that window's process (which waits for our hook key by
+// key), and let through once the hook is gone it would be dropped (see
+// take_or_hand_over). Any key that comes meanwhile is replayed like the
+// others, so waiting longer loses nothing.
+constexpr auto quiet_for = std::chrono::milliseconds(200);
+
+struct TakenKey {
+    WPARAM message;
+    KBDLLHOOKSTRUCT key;
+};
+
+struct HandOver {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<TakenKey> keys;  // swallowed and not replayed yet, in order
+    bool replaying = false;      // the hook decides by take_or_hand_over's rules alone
+    bool finished = false;       // everything is replayed: keys go their usual way
+    size_t in_flight = 0;        // replayed, not yet back through the hook
+    Clock::time_point last_key;  // when the hook last saw a key while replaying
+    int being_taken = 0;         // keys in take_key now
+};
+
+HandOver& hand_over()
+{
+    static HandOver* h = new HandOver;
+    return *h;
+}
+
+
+// Until the hand-over, type-ahead decides, and what it swallows is kept for
+// a replay. Not under the lock: the hook may be called again while
+// take_key waits in the system (under Wine). A key still being taken (the
+// first translation loads the layout: 20 ms under Wine) is counted, and the
+// hand-over waits for it.
+//
+// While replaying, ours pass and every other key is swallowed and replayed
+// after them, until all have come through. A key let through instead would
+// come after ours on Windows, but not always under Wine: there the input of
+// different processes does not form one stream, and a key typed while
+// another window had the focus is sent for that window and dropped once
+// that window's thread is no longer the active one (the other launcher's
+// window is by then); replayed, it goes to the window in front.
+bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key)
+{
+    HandOver& h = hand_over();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (h.replaying) {
+            h.last_key = Clock::now();
+            h.changed.notify_all();
+            if (sent_by_us(key, Sent::HandedOver)) {
+                if (h.in_flight > 0)
+                    h.in_flight--;
+                return false;
+            }
+            if (h.finished)
+                return false;
+            h.keys.push_back({message, key});
+            return true;
+        }
+        h.being_taken++;
+    }
+    bool recorded = false;
+    const bool taken = take_key(c, message, key, recorded);
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.being_taken--;
+    if (recorded)
+        h.keys.push_back({message, key});
+    h.changed.notify_all();
+    return taken;
+}
+
+} // namespace
+
+void typeahead_hand_over(unsigned long)
+{
+    TypeAhead& s = shared();
+    HandOver& h = hand_over();
+    // With the hook gone already (its time was up), what it took is
+    // replayed all the same, but nothing can come back through it.
+    const bool hooked = s.taking.load();
+    const auto give_up = Clock::now() + replay_within;
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.replaying = hooked;
+    h.last_key = Clock::now();
+    for (;;) {
+        if (h.being_taken > 0 && Clock::now() < give_up) {
+            h.changed.wait_until(lock, give_up);
+            continue;
+        }
+        if (!h.keys.empty()) {
+            std::vector<INPUT> inputs;
+            for (const TakenKey& taken : h.keys)
+                inputs.push_back(key_input(taken.message, taken.key, Sent::HandedOver));
+            h.keys.clear();
+            if (hooked)
+                h.in_flight += inputs.size();
+            lock.unlock();  // the hook must get on while they are sent
+            const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+            lock.lock();
+            const size_t refused = inputs.size() - sent;  // these never come back
+            if (hooked)
+                h.in_flight = h.in_flight > refused ? h.in_flight - refused : 0;
+            continue;
+        }
+        const auto now = Clock::now();
+        const auto quiet_at = h.last_key + quiet_for;
+        if (!hooked || now >= give_up || (h.in_flight == 0 && now >= quiet_at))
+            break;
+        h.changed.wait_until(lock, h.in_flight == 0 && quiet_at < give_up ? quiet_at : give_up);
+    }
+    h.finished = true;  // until the hook is gone, it lets everything through
+    lock.unlock();
+    typeahead_end();  // removes the hook
 }

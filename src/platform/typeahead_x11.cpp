@@ -232,6 +232,11 @@ void refresh_tables(Display* display)
     }
 }
 
+// Handing the keys over to another launcher (typeahead_hand_over, at the end of this file).
+void note_key(const xcb_key_press_event_t& key, bool foreign_repeat);
+bool hand_over_freeze(xcb_connection_t* c, xcb_window_t root);
+void hand_over_forward(xcb_connection_t* c, xcb_window_t root);
+
 void handle_event(Translator& tr, const xcb_generic_event_t& event, TypeAhead& s)
 {
     const unsigned type = event.response_type & 0x7F;
@@ -255,6 +260,7 @@ void handle_event(Translator& tr, const xcb_generic_event_t& event, TypeAhead& s
 
     std::lock_guard<std::mutex> lock(s.mutex);
     const KeyVerdict verdict = key_taken(s.keys, code, press);
+    note_key(key, press && verdict == KeyVerdict::NotOurs);
     if (verdict == KeyVerdict::NotOurs) {
         // Auto-repeat or release of a key pressed for someone else (the
         // Enter that started us from a terminal, held a little long): its
@@ -415,9 +421,11 @@ void take_keys(TypeAhead& s)
     // Give the keyboard back first, then collect everything the server sent
     // us before the ungrab took effect: a reply comes after all of it. Keys
     // typed after that go to the window, so none is lost in between.
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    if (!hand_over_freeze(c, s.root))
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     handle_pending(c, tr, s);
+    hand_over_forward(c, s.root);
     ZYL_TRACE_KEY("grab", "keyboard given back", 0, 0);
     if (tr.display)
         XCloseDisplay(tr.display);
@@ -578,6 +586,117 @@ void typeahead_watch_window(const NativeWindow& window)
     toolkit_release = XESetWireToEvent(display, KeyRelease, read_window_key);
 }
 
+// --- Handing the keys over to another launcher ----------------------------
+//
+// The keys go to the other launcher's window as synthetic key events
+// (SendEvent), each as it came to us (key code, modifier and layout state,
+// time), so its toolkit reads them with its own layout and input-method
+// tables as it reads typed ones. Before they are sent the grab is made
+// synchronous: the server then holds back every further key, and releases
+// them when the keyboard is let go, after the ones sent, to the window with
+// the focus (the other launcher's by then). So nothing is lost, doubled or
+// reordered, whatever is typed meanwhile.
+
+namespace {
+
+struct HandOver {
+    std::mutex mutex;
+    // Every key event taken, as it came, except the repeats of a key held
+    // for someone else since before the grab (type-ahead drops them too:
+    // they belong to whoever got the press). The releases of such keys are
+    // kept: the other launcher may have seen their press, and a release of
+    // a key it never saw pressed does nothing there.
+    std::vector<xcb_key_press_event_t> keys;
+    xcb_window_t target = XCB_NONE;  // where they go; set by typeahead_hand_over
+    bool thread_done = false;  // the thread has given the keyboard back and is past sending them
+};
+
+HandOver& hand_over()
+{
+    static HandOver* h = new HandOver;
+    return *h;
+}
+
+void note_key(const xcb_key_press_event_t& key, bool foreign_repeat)
+{
+    if (foreign_repeat)
+        return;
+    HandOver& h = hand_over();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.keys.push_back(key);
+}
+
+xcb_window_t hand_over_target()
+{
+    HandOver& h = hand_over();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return h.target;
+}
+
+// Where the thread would give the keyboard back: when the keys are handed
+// over, it freezes the keyboard instead (true if it did). The thread then
+// collects what came before, and hand_over_forward sends it.
+bool hand_over_freeze(xcb_connection_t* c, xcb_window_t root)
+{
+    if (hand_over_target() == XCB_NONE)
+        return false;
+    Reply<xcb_grab_keyboard_reply_t> grabbed(
+        xcb_grab_keyboard_reply(c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                     XCB_GRAB_MODE_SYNC), nullptr), std::free);
+    return grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void send_keys(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, std::vector<xcb_key_press_event_t>& keys)
+{
+    for (xcb_key_press_event_t key : keys) {
+        const bool press = (key.response_type & 0x7F) == XCB_KEY_PRESS;
+        key.response_type &= 0x7F;
+        key.sequence = 0;
+        key.root = root;
+        key.event = window;
+        key.child = XCB_NONE;
+        key.event_x = key.event_y = 0;
+        key.same_screen = 1;
+        xcb_send_event(c, 0, window, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&key));
+    }
+    keys.clear();
+}
+
+// After the thread has collected everything up to the freeze: sends it and
+// lets go of the keyboard (the held-back keys follow).
+void hand_over_forward(xcb_connection_t* c, xcb_window_t root)
+{
+    HandOver& h = hand_over();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.thread_done = true;
+    if (h.target == XCB_NONE)
+        return;
+    send_keys(c, root, h.target, h.keys);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+void typeahead_hand_over(unsigned long window)
+{
+    TypeAhead& s = state();
+    HandOver& h = hand_over();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.target = static_cast<xcb_window_t>(window);
+        // The thread gave the keyboard back on its own already (its time was
+        // up): what it took goes now; it no longer uses the connection.
+        if (h.thread_done && s.connection && !h.keys.empty()) {
+            send_keys(s.connection, s.root, h.target, h.keys);
+            std::free(xcb_get_input_focus_reply(s.connection, xcb_get_input_focus(s.connection), nullptr));
+        }
+    }
+    // Otherwise the thread sends them as it ends, here.
+    typeahead_end();
+}
+
 #else // no X11 in this build: no type-ahead
 
 void typeahead_prepare() {}
@@ -602,5 +721,7 @@ std::vector<InputEvent> typeahead_end()
 }
 
 void typeahead_watch_window(const NativeWindow&) {}
+
+void typeahead_hand_over(unsigned long) {}
 
 #endif

@@ -18,6 +18,12 @@
 #include <GLFW/glfw3native.h>
 #include <unistd.h>
 #elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <GLFW/glfw3native.h>
 #endif
@@ -27,6 +33,7 @@
 #include "frame/input_queue.h"
 #include "look/fonts.h"
 #include "platform/accessibility.h"
+#include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -239,6 +246,11 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
+
+std::uintptr_t window_handle(GLFWwindow* window)
+{
+    return glfwGetX11Window(window);
+}
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -247,6 +259,15 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
+
+std::uintptr_t window_handle([[maybe_unused]] GLFWwindow* window)
+{
+#ifdef _WIN32
+    return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
+#else
+    return 0;
+#endif
+}
 #endif
 
 NativeWindow native_window(GLFWwindow* window)
@@ -500,6 +521,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     typeahead_watch_window(native_window(window));
     if (maps_early)
         start_mapping(window);
+    instance_attach(window_handle(window));  // a later start is answered from the first frame on
 
     scale = units_per_point(nullptr, window);
     int fb_width = 0, win_width = 0, ignored = 0;
@@ -626,9 +648,12 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (commands.close_requested)
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         hold_editing = commands.hold;
+        if (!glfwWindowShouldClose(window))
+            instance_serve();  // after the frame's keys: a window about to close says nothing
         if (commands.view)
             access_show(std::move(*commands.view));
     }
+    instance_release();  // a start from now on opens its own window
 
     access_stop();  // the views read the application's state
     update = nullptr;

@@ -752,14 +752,15 @@ class WineTarget(PosixTarget):
     # Win32's window styles the facts are read from.
     WS_CAPTION, WS_THICKFRAME, WS_EX_TOPMOST = 0x00C00000, 0x00040000, 0x00000008
 
-    def _probe(self, display, *args):
+    def _probe(self, display, *args, title=WINDOW_TITLE):
         """Runs the window probe (ZYL_E2E_WIN_PROBE, built from
-        window_probe_win.c) in the display's Wine session; its key=value
-        lines as a dict, empty when there is no window."""
+        window_probe_win.c) in the display's Wine session, about the window
+        titled `title`; its key=value lines as a dict, empty when there is
+        no such window."""
         program = os.environ.get("ZYL_E2E_WIN_PROBE")
         if not program:
             raise HarnessError("ZYL_E2E_WIN_PROBE names no window probe")
-        r = subprocess.run(["wine", program, WINDOW_TITLE] + list(args), env=display.env(),
+        r = subprocess.run(["wine", program, title] + list(args), env=display.env(),
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         if r.returncode not in (0, 1):
             raise HarnessError("the window probe failed (%d): %s" % (r.returncode, r.stderr.strip()))

@@ -117,12 +117,8 @@ class Keys(unittest.TestCase):
             OPTIONS.target.wait_typeahead(run)
             self.display.type("Zo")
             self.display.x("xdotool", "key", "ctrl+a")
-            if OPTIONS.target.name == "posix":
-                spare.append(self.display.map_spare_key(0xEB))  # XK_ediaeresis
-                self.display.x("xdotool", "key", "ediaeresis")
-            else:
-                # Wine reads the layout its own way: xdotool's momentary mapping.
-                self.display.type("\u00eb")
+            spare.append(self.display.map_spare_key(0xEB))  # XK_ediaeresis
+            self.display.x("xdotool", "key", "ediaeresis")
             self.display.x("xdotool", "key", "Return")
         try:
             self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,

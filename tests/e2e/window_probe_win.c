@@ -3,6 +3,7 @@
      window_probe_win TITLE [CAPTURE]
    Finds the top-level window titled TITLE and prints, one "key=value" a line:
      title      its title (UTF-8)
+     count      how many visible top-level windows have that title
      foreground 1 when it is the foreground window
      focus      1 when it has the keyboard focus of its thread
      style, exstyle   GWL_STYLE and GWL_EXSTYLE in hex
@@ -14,8 +15,19 @@
 #include <string.h>
 #include <windows.h>
 
-#include "window_by_title_win.h"
+static HWND found;
+static int visible; /* visible top-level windows with the title */
 
+static BOOL CALLBACK match_title(HWND window, LPARAM title)
+{
+    wchar_t text[256];
+    if (GetWindowTextW(window, text, 256) > 0 && wcscmp(text, (const wchar_t*)title) == 0) {
+        if (!found)
+            found = window;
+        visible += IsWindowVisible(window) != 0;
+    }
+    return TRUE;
+}
 
 static void print_rect(const char* key, RECT r)
 {
@@ -73,7 +85,7 @@ int wmain(int argc, wchar_t** argv)
         fputs("usage: window_probe_win TITLE [CAPTURE]\n", stderr);
         return 2;
     }
-    HWND found = window_by_title(argv[1]);
+    EnumWindows(match_title, (LPARAM)argv[1]);
     if (!found)
         return 1;
 
@@ -91,6 +103,7 @@ int wmain(int argc, wchar_t** argv)
     MapWindowPoints(found, NULL, (POINT*)&client, 2);
 
     printf("title=%s\n", title);
+    printf("count=%d\n", visible);
     printf("foreground=%d\n", GetForegroundWindow() == found);
     printf("focus=%d\n", thread.hwndFocus == found);
     printf("style=0x%08lx\n", (unsigned long)GetWindowLongW(found, GWL_STYLE));

@@ -3,11 +3,19 @@
 writes them, and shortcuts holding a LinkInfo (both forms), strings and an
 environment block, laid out as the shell-link format describes.
 
-usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR
+And seeds for the other stores' readers, each led by the byte that chooses
+its reader in fuzz_store_files: a shortcuts.vdf with both spellings of its
+keys, Internet shortcuts naming each store's address, an Epic manifest and
+its list of installs, a GOG .info.
+
+usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR [STORE_FILES_DIR]
 """
 import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "import"))
+from bkv import bkv_int, bkv_map, bkv_str  # noqa: E402
 
 KV = {
     "manifest.acf": '"AppState"\n{\n\t"appid"\t\t"620"\n\t"name"\t\t"Portal \\"2\\""\n\t"StateFlags"\t\t"4"\n'
@@ -50,8 +58,33 @@ def link(unicode_info, env):
     return out + struct.pack("<I", 0)
 
 
+def store_files():
+    entries = bkv_map("0", bkv_int("appid", -1054563406) + bkv_str("AppName", "Emu") + bkv_str("Exe", '"C:\\e.exe"')
+                      + bkv_str("StartDir", '"C:\\"') + bkv_int("IsHidden", 0) + bkv_map("tags", bkv_str("0", "x")))
+    entries += bkv_map("1", bkv_int("appid", 5) + bkv_str("appname", "Low") + bkv_str("exe", "/g/low")
+                       + b"\x07LastPlayTime\0" + struct.pack("<Q", 1) + b"\x03Scale\0" + struct.pack("<f", 1.5))
+    files = {"shortcuts.vdf": b"\x00" + bkv_map("shortcuts", entries) + b"\x08"}
+    for name, url in (("steam", "steam://rungameid/620"), ("nonsteam", "steam://rungameid/13917287302093619200"),
+                      ("epic", "com.epicgames.launcher://apps/ns%3Aitem%3AFortnite?action=launch&silent=true"),
+                      ("uplay", "uplay://launch/635/0"), ("web", "https://example.org/")):
+        files[name + ".url"] = b"\x01[InternetShortcut]\r\nIDList=\r\nURL=" + url.encode() + b"\r\n"
+    manifest = ('{"FormatVersion": 0, "bIsIncompleteInstall": false, "AppName": "Sugar", "DisplayName": "Sugar \\"G\\"",'
+                ' "InstallLocation": "C:\\\\Games\\\\Sugar", "CatalogNamespace": "ns", "CatalogItemId": "item",'
+                ' "MainGameAppName": "", "AppCategories": ["public", "games"], "ExpectingDLCInstalled": {}}')
+    installed = '{"InstallationList": [{"InstallLocation": "C:\\\\Games\\\\Sugar", "AppName": "Sugar"}]}'
+    files["epic.item"] = b"\x02" + manifest.encode()
+    files["LauncherInstalled.dat"] = b"\x02" + installed.encode()
+    files["goggame-1.info"] = (b'\x02{"gameId": "1", "rootGameId": "1", "name": "G", "playTasks": [{"isPrimary": true,'
+                               b' "type": "FileTask", "path": "bin/g.exe", "workingDir": "bin", "arguments": "-x"}]}')
+    return files
+
+
 def main():
     kv_dir, lnk_dir = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        for name, data in store_files().items():
+            with open(os.path.join(sys.argv[3], name), "wb") as f:
+                f.write(data)
     for name, text in KV.items():
         with open(os.path.join(kv_dir, name), "w") as f:
             f.write(text)

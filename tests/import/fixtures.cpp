@@ -2,6 +2,7 @@
 
 #include "import/found.h"
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -179,5 +180,39 @@ std::string build_link(const LinkParts& s)
         out += block + ansi + wide;
     }
     u32(out, 0);  // the terminal block
+    return out;
+}
+
+std::string bkv_map(const std::string& key, const std::string& pairs)
+{
+    return std::string(1, '\x00') + key + '\0' + pairs + '\x08';
+}
+
+std::string bkv_string(const std::string& key, const std::string& value)
+{
+    return '\x01' + key + '\0' + value + '\0';
+}
+
+std::string bkv_int32(const std::string& key, int32_t value)
+{
+    std::string out = '\x02' + key + '\0';
+    u32(out, static_cast<uint32_t>(value));
+    return out;
+}
+
+std::string bkv_uint64(const std::string& key, uint64_t value)
+{
+    std::string out = '\x07' + key + '\0';
+    u32(out, static_cast<uint32_t>(value));
+    u32(out, static_cast<uint32_t>(value >> 32));
+    return out;
+}
+
+std::string bkv_float(const std::string& key, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::string out = '\x03' + key + '\0';
+    u32(out, bits);
     return out;
 }

@@ -44,3 +44,11 @@ struct LinkParts {
     bool darwin = false;
 };
 std::string build_link(const LinkParts& parts);
+
+// Binary KeyValues (shortcuts.vdf) written pair by pair: a map holds the
+// pairs given and its end byte.
+std::string bkv_map(const std::string& key, const std::string& pairs);
+std::string bkv_string(const std::string& key, const std::string& value);
+std::string bkv_int32(const std::string& key, int32_t value);
+std::string bkv_uint64(const std::string& key, uint64_t value);
+std::string bkv_float(const std::string& key, float value);

@@ -66,4 +66,30 @@ TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
     EXPECT_FALSE(plan_import(Found{}, existing, false, "").additions.steam) << "no client found";
 }
 
+// Games started through launch files are one game per path, whichever
+// source found them, and one already in the file is not added again.
+TEST(ImportPlan, GamesByPathOnceEach)
+{
+    Config existing;
+    existing.run_items.games = {GameEntry{"Mine", std::nullopt, std::string("C:\\Cfg\\zyl_run_launch\\epic-A.cmd")}};
+    Found found;
+    auto by_path = [](const std::string& name, const std::string& path) {
+        return GameEntry{name, std::nullopt, path};
+    };
+    found.games = {by_path("A", "C:\\Cfg\\zyl_run_launch\\EPIC-A.cmd"), by_path("B", "C:\\Cfg\\zyl_run_launch\\epic-B.cmd"),
+                   by_path("B from the Desktop", "C:\\Cfg\\zyl_run_launch\\epic-B.cmd"), steam_game("S", "1")};
+    for (bool fold_case : {true, false}) {
+        SCOPED_TRACE(fold_case ? "letter case ignored" : "letter case counts");
+        const ImportPlan plan = plan_import(found, existing, fold_case, "");
+        std::vector<std::string> names;
+        for (const GameEntry& g : plan.additions.games)
+            names.push_back(g.name);
+        const std::vector<std::string> expected =
+            fold_case ? std::vector<std::string>{"B", "S"} : std::vector<std::string>{"A", "B", "S"};
+        EXPECT_EQ(names, expected);
+        const std::string report = describe_plan(plan, false);
+        EXPECT_NE(report.find("  B  [C:\\Cfg\\zyl_run_launch\\epic-B.cmd]\n"), std::string::npos) << report;
+    }
+}
+
 }  // namespace

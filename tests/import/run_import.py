@@ -15,6 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lnk  # noqa: E402
+from bkv import bkv_int, bkv_map, bkv_str  # noqa: E402
 
 failures = []
 
@@ -51,6 +52,12 @@ def subsequence(short, long):
     return all(ch in it for ch in short)
 
 
+# appid 0xC0F6A3B2 stored as an int32; Steam starts it by this 64-bit id.
+EMU_APPID = -1057774670
+EMU_ID = str(((EMU_APPID & 0xFFFFFFFF) << 32) | 0x02000000)
+EPIC_URL = "com.epicgames.launcher://apps/ns%3Aitem%3ASugar?action=launch&silent=true"
+
+
 def manifest(appid, name, installdir, flags="4"):
     return ('"AppState"\n{\n\t"appid"\t\t"%s"\n\t"name"\t\t"%s"\n\t"StateFlags"\t\t"%s"\n'
             '\t"installdir"\t\t"%s"\n}\n' % (appid, name, flags, installdir))
@@ -82,8 +89,22 @@ class Fixture:
         write(p("Start Menu", "Recorder.lnk"), lnk.shortcut(self.tool, "--from-menu", p("Apps")))
         write(p("Start Menu", "Uninstall Recorder.lnk"), lnk.shortcut(self.tool, "/u"))
         write(p("Start Menu", "Dota 2.url"), "[InternetShortcut]\nURL=steam://rungameid/570\n")
+        # A game added to Steam, an Epic game, and a Desktop with Internet
+        # shortcuts to both: each game once.
+        write(p("Steam", "userdata", "1234", "config", "shortcuts.vdf"),
+              bkv_map("shortcuts", bkv_map("0", bkv_int("appid", EMU_APPID) + bkv_str("AppName", "Emu")
+                                                + bkv_str("Exe", '"%s"' % p("Games", "emu", "emu")))) + b"\x08")
+        self.epic = p("Epic", "EpicGamesLauncher", "Data", "Manifests")
+        os.makedirs(p("Games", "Sugar"))
+        write(os.path.join(self.epic, "A1.item"), json.dumps({
+            "AppName": "Sugar", "DisplayName": "Sugar Game", "InstallLocation": p("Games", "Sugar"),
+            "CatalogNamespace": "ns", "CatalogItemId": "item", "AppCategories": ["public", "games"]}))
+        self.desktop = p("Desktop")
+        write(p("Desktop", "Sugar.url"), "[InternetShortcut]\r\nURL=%s\r\n" % EPIC_URL)
+        write(p("Desktop", "Emu.url"), "[InternetShortcut]\r\nURL=steam://rungameid/%s\r\n" % EMU_ID)
         self.env = dict(os.environ, PATH=self.bin)
-        self.sources = ["--steam", self.steam, "--applications", self.apps, "--start-menu", self.menu]
+        self.sources = ["--steam", self.steam, "--applications", self.apps, "--start-menu", self.menu,
+                        "--epic", self.epic, "--desktop", self.desktop]
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
@@ -124,11 +145,13 @@ def main():
         for line in ("  Dota 2  [Steam app 570]", "  Recorder  [start \"\" \"%s\"]" % f.path("Start Menu", "Recorder.lnk"),
                      "Steam client (settings.paths.steam): %s" % f.steam_client, "  1 uninstaller",
                      "  1 not fully installed", "  1 program not installed", "  2 already in the configuration",
-                     "  1 same game found twice"):
+                     "  3 same game found twice"):
             check_true("dry run: report has %r" % line, line in out.splitlines(), out)
         check_true("dry run: Portal 2 is in the file already", "Portal 2  [" not in out, out)
         check("dry run: the file", read(config), USER_FILE.encode())
         check("dry run: no backup", os.path.exists(config + ".bak"), False)
+        launch = f.path("conf", "zyl_run_launch")
+        check("dry run: no launch files", os.path.exists(launch), False)
 
         status, out, err = run(exe, ["--config", config, "--verbose"] + f.sources, f.env)
         check_true("verbose: each skipped file listed",
@@ -146,8 +169,15 @@ def main():
         check_true("write: the file loads", after is not None, new)
         if after and before:
             items = after["run_items"]
-            check("write: games", [(g["name"], g["steam_appid"]) for g in items["games"]],
-                  [("My Portal", "620"), ("Dota 2", "570")])
+            emu = os.path.join(launch, "steam-%s.cmd" % EMU_ID)
+            sugar = os.path.join(launch, "epic-Sugar.cmd")
+            check("write: games", [(g["name"], g["steam_appid"], g["path"]) for g in items["games"]],
+                  [("My Portal", "620", None), ("Dota 2", "570", None), ("Emu", None, emu), ("Sugar Game", None, sugar)])
+            check("write: launch files", sorted(os.listdir(launch)), sorted([os.path.basename(emu), os.path.basename(sugar)]))
+            check("write: the non-Steam game's address", read(emu),
+                  ('@echo off\r\nstart "" "steam://rungameid/%s"\r\n' % EMU_ID).encode())
+            check("write: the Epic game's address", read(sugar),
+                  ('@echo off\r\nstart "" "%s"\r\n' % EPIC_URL.replace("%", "%%")).encode())
             check("write: tools", [(t["name"], t["validate_path"], t["cmd"]) for t in items["tools"]],
                   [("Editor", "/elsewhere/editor", "editor --new"),
                    ("Recorder", f.tool, 'start "" "%s"' % f.path("Start Menu", "Recorder.lnk"))])
@@ -156,10 +186,15 @@ def main():
 
         # Again: nothing new, nothing touched.
         written = read(config)
+        launch_files = {name: (read(os.path.join(launch, name)), os.stat(os.path.join(launch, name)).st_mtime_ns)
+                        for name in os.listdir(launch)}
         status, out, err = run(exe, ["--config", config, "--write"] + f.sources, f.env)
         check("second write: status", (status, err), (0, ""))
         check_true("second write: says nothing is new", "Nothing new" in out, out)
         check("second write: the file", read(config), written)
+        check("second write: the launch files untouched",
+              {name: (read(os.path.join(launch, name)), os.stat(os.path.join(launch, name)).st_mtime_ns)
+               for name in os.listdir(launch)}, launch_files)
 
         # A broken file: the loader's message, and the file left as it is.
         broken = f.path("broken", "config_zyl_run.json")
@@ -187,7 +222,7 @@ def main():
         if made and example:
             check("no file, write: the example's look", made["settings"]["visuals"], example["settings"]["visuals"])
             check("no file, write: entries", (len(made["run_items"]["tools"]), len(made["run_items"]["games"]),
-                                              made["run_items"]["workspaces"]), (2, 2, []))
+                                              made["run_items"]["workspaces"]), (2, 4, []))
 
         # Usage errors.
         for args in (["--bogus"], ["--config"], ["--steam"]):

@@ -1,6 +1,9 @@
-// Start-menu shortcuts: which become tools, how they are started, which are
-// passed over and why, and Steam's Internet shortcuts.
+// Start-menu and Desktop shortcuts: which become tools, how they are
+// started, which are passed over and why, and the stores' Internet shortcuts.
 #include "import/start_menu.h"
+
+#include "import/launch_files.h"
+#include "platform/platform.h"
 
 #include "fixtures.h"
 
@@ -13,26 +16,6 @@ namespace {
 std::u16string u16(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
-}
-
-TEST(StartMenu, SteamInternetShortcuts)
-{
-    const struct {
-        const char* text;
-        const char* id;
-        bool non_steam;
-    } cases[] = {
-        {"[InternetShortcut]\r\nIDList=\r\nURL=steam://rungameid/620\r\nIconIndex=0\r\n", "620", false},
-        {"[InternetShortcut]\nurl=steam://rungameid/570/\n", "570", false},
-        {"[InternetShortcut]\nURL=steam://rungameid/11824215366325043200\n", "", true},
-        {"[InternetShortcut]\nURL=https://example.org/help\n", "", false},
-        {"[InternetShortcut]\nURL=steam://rungameid/12ab\n", "", false},
-    };
-    for (const auto& c : cases) {
-        bool non_steam = false;
-        EXPECT_EQ(steam_id_of_internet_shortcut(c.text, non_steam), c.id) << c.text;
-        EXPECT_EQ(non_steam, c.non_steam) << c.text;
-    }
 }
 
 bool test_lookup(const char* name, std::string& value)
@@ -118,7 +101,7 @@ TEST(StartMenu, ToolsFromTheMenus)
 #endif
 
     Found found;
-    find_start_menu_programs({user, all, t.path("no such menu")}, found);
+    find_start_menu_programs({user, all, t.path("no such menu")}, {}, t.path("launch"), found);
     std::map<std::string, std::pair<std::string, std::string>> tools;  // name -> (validate_path, cmd)
     for (const ToolEntry& tool : found.tools)
         tools[tool.name] = {tool.validate_path, tool.cmd};
@@ -140,6 +123,71 @@ TEST(StartMenu, ToolsFromTheMenus)
                                                     {"shortcut unreadable", 1},
                                                     {"same program as another shortcut", 1},
                                                     {"folder missing", 1}}));
+}
+
+// Desktops: their own shortcuts, copies of the menu's, Internet shortcuts of
+// each store; their folders are not entered.
+TEST(StartMenu, DesktopsAndInternetShortcuts)
+{
+    TempTree t;
+    const std::string app = t.write("Programs/app.exe", "x"), tool = t.write("Programs/tool.exe", "x");
+    auto link_to = [](const std::string& target) {
+        LinkParts s;
+        s.local_base_unicode = u16(target);
+        return build_link(s);
+    };
+    auto url = [](const std::string& address) { return "[InternetShortcut]\r\nURL=" + address + "\r\n"; };
+    const std::string menu = t.mkdir("menu"), user = t.mkdir("Desktop"), pub = t.mkdir("Public Desktop");
+    const std::string launch = t.path("launch");
+    t.write("menu/App.lnk", link_to(app));
+    const std::string game = t.write("Games/game.exe", "x");
+    t.write("menu/Game.lnk", link_to(game));  // a store's game, found before
+    t.write("menu/Fortnite.url", url("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true"));
+    t.write("Desktop/App.lnk", link_to(app));  // the menu's copy
+    const std::string tool_lnk = t.write("Desktop/Tool.lnk", link_to(tool));
+    t.write("Desktop/Emulator.url", url("steam://rungameid/13917287302093619200"));
+    t.write("Desktop/Portal 2.url", url("steam://rungameid/620"));
+    t.write("Desktop/Projects/Inner.lnk", link_to(tool));
+    t.write("Desktop/notes.txt", "x");
+    t.write("Public Desktop/Fortnite.url", url("com.epicgames.launcher://apps/Fortnite?action=launch"));
+    t.write("Public Desktop/Division.url", url("uplay://launch/635/0"));
+    t.write("Public Desktop/Help.url", url("https://example.org/help"));
+
+    Found found;
+    found.game_programs.push_back(game);
+    find_start_menu_programs({menu}, {user, pub, t.path("no Desktop")}, launch, found);
+    std::vector<std::string> tools;
+    for (const ToolEntry& e : found.tools)
+        tools.push_back(e.name + " " + e.cmd);
+    EXPECT_EQ(tools, (std::vector<std::string>{"App " + shortcut_command(t.path("menu/App.lnk")),
+                                               "Tool " + shortcut_command(tool_lnk)}));
+    std::vector<std::string> games;
+    for (const GameEntry& g : found.games)
+        games.push_back(g.name + " " + (g.steam_appid ? "steam " + *g.steam_appid : *g.path));
+    auto in_launch = [&](const std::string& file) { return platform_join(launch, file); };
+    EXPECT_EQ(games, (std::vector<std::string>{
+                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
+                         "Emulator " + in_launch("steam-13917287302093619200.cmd"),
+                         "Portal 2 steam 620",
+                         "Division " + in_launch("uplay-635.cmd"),
+                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
+                     }));
+    std::map<std::string, std::string> urls;
+    for (const LaunchFile& f : found.launch_files)
+        urls[f.path] = f.bytes;
+    EXPECT_EQ(urls, (std::map<std::string, std::string>{
+                        {in_launch("epic-Fortnite.cmd"),
+                         batch_launch_text("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true",
+                                           "", "")},
+                        {in_launch("steam-13917287302093619200.cmd"),
+                         batch_launch_text("steam://rungameid/13917287302093619200", "", "")},
+                        {in_launch("uplay-635.cmd"), batch_launch_text("uplay://launch/635/0", "", "")},
+                    }))
+        << "the first address of a game is its launch file's";
+    EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"same program as another shortcut", 1},
+                                                                 {"a store's game, found as a game", 1},
+                                                                 {"not a program", 1},
+                                                                 {"folder missing", 1}}));
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "import/gog.h"
+
+#include "import/json_walk.h"
+#include "import/launch_files.h"
+#include "import/strings.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr size_t max_info_file = size_t{1} << 20;
+
+// The .info's '/' as the system writes it (on Windows '\\'), for the paths joined below.
+std::string windows_separators(std::string s)
+{
+    if (platform_windows_program_rules())
+        for (char& c : s)
+            if (c == '/')
+                c = '\\';
+    return s;
+}
+
+std::string joined(const std::string& root, const std::string& relative)
+{
+    return relative.empty() ? root : platform_join(root, windows_separators(relative));
+}
+
+}  // namespace
+
+bool parse_gog_info(std::string_view bytes, GogInfo& info, std::string& error)
+{
+    return json_walk_document(
+        bytes,
+        [&](JsonWalk& w) {
+            return w.object([&](const std::string& key) {
+                if (key == "gameId") return w.string(info.game_id);
+                if (key == "rootGameId") return w.string(info.root_game_id);
+                if (key == "name") return w.string(info.name);
+                if (key != "playTasks")
+                    return w.skip();
+                return w.array([&] {
+                    GogPlayTask task;
+                    if (!w.object([&](const std::string& field) {
+                            if (field == "isPrimary") return w.boolean(task.primary);
+                            if (field == "type") return w.string(task.type);
+                            if (field == "path") return w.string(task.path);
+                            if (field == "workingDir") return w.string(task.working_dir);
+                            if (field == "arguments") return w.string(task.arguments);
+                            return w.skip();
+                        }))
+                        return false;
+                    info.play_tasks.push_back(std::move(task));
+                    return true;
+                });
+            });
+        },
+        error);
+}
+
+void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string& launch_dir, Found& found)
+{
+    for (const GogRegistryGame& g : games) {
+        const std::string what = (g.name.empty() ? g.id : g.name) + " (GOG " + g.id + ")";
+        if (!g.depends_on.empty()) {
+            found.skip("DLC", what);
+            continue;
+        }
+        const std::string root = windows_separators(g.path);
+        if (root.empty() || platform_path_kind(root) != PathKind::Dir) {
+            found.skip("game folder missing", what);
+            continue;
+        }
+        std::string name = g.name, exe = windows_separators(g.exe), args = g.launch_param;
+        std::string working = g.working_dir.empty() ? root : windows_separators(g.working_dir);
+        const std::string info_file = platform_join(root, "goggame-" + g.id + ".info");
+        std::string bytes, error;
+        OsError os;
+        if (platform_read_file(info_file, bytes, os, max_info_file)) {
+            GogInfo info;
+            if (!parse_gog_info(bytes, info, error)) {
+                found.skip("game file unreadable (" + error + ")", info_file);
+            } else {
+                const GogPlayTask* primary = nullptr;
+                for (const GogPlayTask& t : info.play_tasks)
+                    if (t.primary && !primary)
+                        primary = &t;
+                if (!primary || (!info.root_game_id.empty() && info.root_game_id != info.game_id)) {
+                    found.skip("DLC", what);
+                    continue;
+                }
+                if (primary->type == "FileTask" && !primary->path.empty()) {
+                    exe = joined(root, primary->path);
+                    working = joined(root, primary->working_dir);
+                    args = primary->arguments;
+                }
+                if (name.empty())
+                    name = info.name;
+            }
+        } else if (platform_path_kind(info_file) != PathKind::Missing) {
+            found.skip("game file unreadable (" + os.text + ")", info_file);
+        }
+        if (name.empty())
+            name = file_stem(root, "");
+        if (exe.empty() || platform_path_kind(exe) != PathKind::File) {
+            found.skip("game program missing", what + " -> " + exe);
+            continue;
+        }
+        found.game_programs.push_back(exe);
+        add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id),
+                             batch_launch_text(exe, args, working));
+    }
+}
+
+std::vector<GogRegistryGame> system_gog_games()
+{
+    std::vector<GogRegistryGame> games;
+    static const std::string key = "SOFTWARE\\WOW6432Node\\GOG.com\\Games";
+    std::vector<std::string> ids;
+    if (!platform_registry_subkeys("HKLM", key, ids))
+        return games;
+    for (const std::string& id : ids) {
+        const std::string sub = key + "\\" + id;
+        GogRegistryGame g;
+        g.id = id;
+        platform_registry_string("HKLM", sub, "gameName", g.name);
+        platform_registry_string("HKLM", sub, "path", g.path);
+        platform_registry_string("HKLM", sub, "exe", g.exe);
+        platform_registry_string("HKLM", sub, "workingDir", g.working_dir);
+        platform_registry_string("HKLM", sub, "launchParam", g.launch_param);
+        platform_registry_string("HKLM", sub, "dependsOn", g.depends_on);
+        games.push_back(std::move(g));
+    }
+    return games;
+}

@@ -1,0 +1,15 @@
+// One launcher at a time, where the system offers no way to find another
+// (a POSIX build without X11): every start is the launcher.
+
+#include "platform/instance.h"
+
+bool instance_claim()
+{
+    return true;
+}
+
+void instance_attach(std::uintptr_t) {}
+
+void instance_serve() {}
+
+void instance_release() {}
