@@ -4,12 +4,16 @@
 set -euo pipefail
 
 # Dear ImGui is compiled from Debian's source package (scripts/gui-sources.sh:
-# dpkg-dev); fonts are found through fontconfig.
+# dpkg-dev); fonts are found through fontconfig; screen readers are told
+# through ATK's bridge (its headers; the libraries are loaded when one runs).
 run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxcb-xkb-dev libxrandr-dev libxkbcommon-dev
-  libfontconfig-dev fonts-dejavu-core fonts-symbola)
+  libfontconfig-dev fonts-dejavu-core fonts-symbola libatk1.0-dev libatk-bridge2.0-dev)
 # The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
 # (WenQuanYi), Thai and Devanagari (FreeFont), and the scripts neither has
 # (Telugu, Kannada, Tibetan, Myanmar, Khmer, Mongolian, Yi, ...: Noto).
+# Screen readers are tested with a real AT-SPI client (python3-pyatspi) on a
+# session bus of the test's own (dbus-daemon) with the accessibility bus
+# (at-spi2-core).
 # Shaping and bidi are checked against references: hb-shape (libharfbuzz-bin),
 # the Unicode conformance files (unicode-data) and pango-view (pango1.0-tools).
 test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf fonts-noto-core
@@ -18,6 +22,7 @@ test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf fonts-noto-cor
   python3 python3-jsonschema
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
   xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri
+  python3-pyatspi at-spi2-core dbus-daemon
   libharfbuzz-bin unicode-data pango1.0-tools)
 
 case "${1:-}" in

@@ -44,7 +44,7 @@ gui_tests=(tests/look/zyl_look_test.exe tests/screens/zyl_screens_test.exe tests
 # glyph runs' printer; and the import's: a shortcut maker (the shell's
 # IShellLinkW) and its target.
 cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_test zyl_screens_test zyl_app_test \
-  arg_recorder_win window_probe_win focus_window_win shape_runs make_shortcut_win cwd_recorder_win
+  arg_recorder_win window_probe_win focus_window_win msaa_client_win uia_client_win shape_runs make_shortcut_win cwd_recorder_win
 echo "  built in $((SECONDS - start)) s"
 
 status=0
@@ -86,6 +86,13 @@ ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_RECORDER="$(realpath "$build/tests/e2e/
   Scripts.test_every_name_is_drawn Scripts.test_typed_pictograph_and_ideographs_find_their_entries \
   || status=1
 echo "  end-to-end: $((SECONDS - start)) s"
+
+echo "== screen readers: MSAA and UI Automation clients in another process, zyl_run.exe under Wine"
+start=$SECONDS
+ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_MSAA="$(realpath "$build/tests/e2e/msaa_client_win.exe")" \
+  ZYL_E2E_WIN_UIA="$(realpath "$build/tests/e2e/uia_client_win.exe")" \
+  python3 tests/e2e/test_screen_reader_win.py "${under_wine[@]}" --runner wine || status=1
+echo "  screen readers: $((SECONDS - start)) s"
 
 echo "== import, zyl_run_import.exe then zyl_run.exe under Wine"
 start=$SECONDS

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility.h"
+
 // Input of one frame. A key counts when at least one press event of it came in
 // since the previous frame, auto-repeats included, whoever has the keyboard focus.
 struct FrameInput {
@@ -25,6 +27,11 @@ struct WindowCommands {
     // The screen's text field will not take editing keys in the next frame
     // (it is not active yet): they, and all input after them, wait.
     virtual void hold_editing_keys() {}
+    // Whether a screen reader may be listening: only then does the
+    // application describe the screen the frame left (describe, which asks
+    // for no frame), and only when that differs from what it described last.
+    virtual bool described() const { return false; }
+    virtual void describe(AccessView) {}
 };
 
 struct Frame {

@@ -6,6 +6,12 @@
 #include "list_manager/list_manager.h"
 #include "look/theme.h"
 
+namespace {
+
+constexpr const char* window_title = "zyl_run GUI";
+
+}  // namespace
+
 std::unique_ptr<LauncherApp> create_app(Config config)
 {
     auto app = std::make_unique<LauncherApp>();
@@ -16,7 +22,7 @@ std::unique_ptr<LauncherApp> create_app(Config config)
 WindowSettings launcher_window_settings(const Sizes& sizes)
 {
     WindowSettings settings;
-    settings.title = "zyl_run GUI";
+    settings.title = window_title;
     settings.app_name = settings.title;
     settings.width = sizes.window_width;
     settings.height = sizes.window_height;
@@ -87,6 +93,14 @@ size_t row_count(const LauncherApp& app)
 
 void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
 {
+    update_screen(frame, launcher);
+    if (frame.window->described())
+        if (std::optional<AccessView> view = describer.describe(config, *this, window_title))
+            frame.window->describe(std::move(*view));
+}
+
+void LauncherApp::update_screen(Frame& frame, EntryLauncher& launcher)
+{
     const Sizes& sizes = config.settings.visuals.sizes;
     const Colors& colors = config.settings.visuals.colors;
 
@@ -122,8 +136,7 @@ void LauncherApp::update(Frame& frame, EntryLauncher& launcher)
         return;
     }
 
-    if (selected_index >= rows.size())
-        selected_index = 0;
+    selected_index = shown_selection(selected_index, rows.size());
     begin_central_panel(panel, panel_id);
     const std::optional<size_t> chosen =
         draw_list_screen(frame, *this, config, rows, list_style(config.settings.visuals, view_mode));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "access/describe.h"
 #include "config/config.h"
 #include "frame/frame.h"
 #include "look/fonts.h"
@@ -25,9 +26,14 @@ struct EntryLauncher {
 // search_text, selected_index and view_mode come from ScreenState.
 struct LauncherApp : ScreenState {
     Config config;
+    ScreenDescriber describer;
 
-    // Once per frame, between the toolkit's NewFrame and Render.
+    // Once per frame, between the toolkit's NewFrame and Render; then, for
+    // a screen reader, describes the screen the frame left.
     void update(Frame& frame, EntryLauncher& launcher);
+
+private:
+    void update_screen(Frame& frame, EntryLauncher& launcher);
 };
 
 // Starts the entry of a row (games through the configured Steam client).

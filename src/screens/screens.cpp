@@ -10,12 +10,12 @@
 namespace {
 
 struct MenuEntry {
-    const char* label;
+    const char* label;  // its pictograph, a blank, its word
     ViewMode mode;
 };
 
 // The menu's order is not ViewMode's.
-constexpr MenuEntry menu_entries[4] = {
+constexpr MenuEntry menu_entries[menu_entry_count] = {
     {"\U0001F4CB All", ViewMode::All},
     {"\U0001F3AE Games", ViewMode::Games},
     {"\U0001F6E0 Tools", ViewMode::Tools},
@@ -160,6 +160,27 @@ Category list_category(ViewMode mode)
     }
 }
 
+size_t shown_selection(size_t selected_index, size_t count)
+{
+    return selected_index < count ? selected_index : 0;
+}
+
+ViewMode menu_entry_mode(size_t entry)
+{
+    return menu_entries[entry < menu_entry_count ? entry : 0].mode;
+}
+
+std::string_view screen_word(ViewMode mode)
+{
+    for (const MenuEntry& entry : menu_entries) {
+        if (entry.mode == mode) {
+            const std::string_view label = entry.label;
+            return label.substr(label.find(' ') + 1);
+        }
+    }
+    return "Menu";
+}
+
 MenuStyle menu_style(const Visuals& visuals)
 {
     MenuStyle style;
@@ -191,7 +212,7 @@ void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style)
     vertical_gap(style.spacing);
     strong_label(heading, style.text, style.heading_font_size);
     vertical_gap(style.spacing * 0.8f);
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < menu_entry_count; ++i)
         strong_label(menu_entries[i].label, i == state.selected_index ? style.selected : style.text,
                      style.item_font_size);
     ImGui::EndGroup();
@@ -201,7 +222,7 @@ void draw_menu(const Frame& frame, ScreenState& state, const MenuStyle& style)
         state.selected_index = state.selected_index < 3 ? state.selected_index + 1 : 0;
     if (input.up)
         state.selected_index = state.selected_index > 0 ? state.selected_index - 1 : 3;
-    if (input.enter && state.selected_index < 4) {
+    if (input.enter && state.selected_index < menu_entry_count) {
         state.view_mode = menu_entries[state.selected_index].mode;
         state.search_text.clear();
         state.selected_index = 0;

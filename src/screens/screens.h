@@ -29,6 +29,17 @@ struct ScreenState {
 // The rows of a list mode (not the menu).
 Category list_category(ViewMode mode);
 
+// The highlighted row of a list of `count` rows: the selection, or the first
+// row when the selection is past the end (after an edit of the search text).
+size_t shown_selection(size_t selected_index, size_t count);
+
+// The menu's entries, in the menu's order.
+constexpr size_t menu_entry_count = 4;
+ViewMode menu_entry_mode(size_t entry);
+// An entry's word without its pictograph ("Games"): what a screen reader
+// says of the entry and of its screen. "Menu" for the menu.
+std::string_view screen_word(ViewMode mode);
+
 struct MenuStyle {
     float heading_font_size = 0, item_font_size = 0, spacing = 0;
     Rgba text = 0, selected = 0;

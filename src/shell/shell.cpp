@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "backends/imgui_impl_glfw.h"
 #include "frame/input_queue.h"
 #include "look/fonts.h"
+#include "platform/accessibility.h"
 #include "platform/instance.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -295,6 +297,7 @@ void show_and_focus(GLFWwindow* window)
 struct Commands final : WindowCommands {
     bool resize = false, close_requested = false, hold = false;
     float width = 0, height = 0;
+    std::optional<AccessView> view;
     void set_inner_size(float w, float h) override
     {
         resize = true;
@@ -303,6 +306,8 @@ struct Commands final : WindowCommands {
     }
     void close() override { close_requested = true; }
     void hold_editing_keys() override { hold = true; }
+    bool described() const override { return access_listening(); }
+    void describe(AccessView v) override { view = std::move(v); }
 };
 
 // Screen units per point: GLFW sizes windows in pixels on X11 and Windows,
@@ -623,6 +628,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             if (maps_early && !window_destroyed_from_outside(window))
                 glfwFocusWindow(window);
             platform_release_free_memory();  // what start-up used and freed
+            access_start(native_window(window));  // once the window is up: screen readers come second
         }
         ZYL_TRACE_FRAME_DONE();
 
@@ -644,9 +650,12 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         hold_editing = commands.hold;
         if (!glfwWindowShouldClose(window))
             instance_serve();  // after the frame's keys: a window about to close says nothing
+        if (commands.view)
+            access_show(std::move(*commands.view));
     }
     instance_release();  // a start from now on opens its own window
 
+    access_stop();  // the views read the application's state
     update = nullptr;
     renderer_shutdown();
     ImGui_ImplGlfw_Shutdown();

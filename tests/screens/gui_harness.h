@@ -17,9 +17,13 @@ struct RecordingWindow final : WindowCommands {
     std::vector<Size> sizes;
     int closes = 0;
     int holds = 0;
+    bool listening = false;  // as when a screen reader listens
+    std::vector<AccessView> views;
     void set_inner_size(float width, float height) override { sizes.push_back({width, height}); }
     void close() override { ++closes; }
     void hold_editing_keys() override { ++holds; }
+    bool described() const override { return listening; }
+    void describe(AccessView view) override { views.push_back(std::move(view)); }
 };
 
 struct RecordingLauncher final : EntryLauncher {
