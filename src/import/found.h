@@ -2,6 +2,7 @@
 // passed over, with the reason. Plain records shared by every source.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,18 @@ struct SkippedItem {
     std::string what;    // the file or the name it concerns
 };
 
+// A launch file the importer keeps for a game (see launch_file.h).
+struct LaunchFile {
+    std::string path;
+    std::string bytes;
+};
+
 struct Found {
     std::vector<ToolEntry> tools;
     std::vector<GameEntry> games;
     std::vector<SkippedItem> skipped;
+    std::vector<LaunchFile> launch_files;  // one per game whose path is a launch file
+    std::set<std::string> store_games;     // store_game_key of each store's game found
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

@@ -1,6 +1,8 @@
 #include "import/import.h"
 
 #include "import/applications.h"
+#include "import/heroic.h"
+#include "import/lutris.h"
 #include "import/start_menu.h"
 #include "import/steam.h"
 #include "platform/files.h"
@@ -9,7 +11,6 @@
 #include "text/utf8.h"
 
 #include <algorithm>
-
 #include <map>
 #include <set>
 
@@ -19,6 +20,8 @@ ImportSources system_sources()
     s.steam = system_steam_dirs();
     s.start_menu = system_start_menus();
     s.applications = system_application_folders();
+    s.heroic = system_heroic_dirs();
+    s.lutris = system_lutris_dirs();
     return s;
 }
 
@@ -26,6 +29,8 @@ Found find_everything(const ImportSources& sources)
 {
     Found found;
     find_steam_games(sources.steam, found);
+    find_heroic_games(sources.heroic, sources.launch_folder, found);
+    find_lutris_games(sources.lutris, sources.launch_folder, found);
     find_start_menu_programs(sources.start_menu, found);
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;
@@ -37,30 +42,42 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
     plan.skipped = found.skipped;
     auto key = [&](const std::string& s) { return fold_case ? utf8_lower(s) : s; };
 
-    std::set<std::string> appids, cmds, paths;
-    for (const GameEntry& g : existing.run_items.games)
+    std::set<std::string> appids, game_paths, cmds, paths;
+    for (const GameEntry& g : existing.run_items.games) {
         if (g.steam_appid)
             appids.insert(*g.steam_appid);
+        else if (g.path)
+            game_paths.insert(key(*g.path));
+    }
     for (const ToolEntry& t : existing.run_items.tools) {
         cmds.insert(key(t.cmd));
         paths.insert(key(t.validate_path));
     }
 
+    std::set<std::string> new_appids, new_game_paths;
     for (const GameEntry& g : found.games) {
+        // A game is a Steam id or a path (a launch file of ours).
+        const bool steam = g.steam_appid.has_value();
+        const std::string id = steam ? *g.steam_appid : key(g.path.value_or(std::string()));
         if (!utf8_valid(g.name)) {
-            plan.skipped.push_back({"name is not valid UTF-8", *g.steam_appid});
+            plan.skipped.push_back({"name is not valid UTF-8", steam ? id : *g.path});
             continue;
         }
-        if (appids.count(*g.steam_appid)) {
+        if ((steam ? appids : game_paths).count(id)) {
             plan.skipped.push_back({"already in the configuration", g.name});
             continue;
         }
-        if (std::any_of(plan.additions.games.begin(), plan.additions.games.end(),
-                        [&](const GameEntry& a) { return a.steam_appid == g.steam_appid; })) {
+        if (!(steam ? new_appids : new_game_paths).insert(id).second) {
             plan.skipped.push_back({"same game found twice", g.name});
             continue;
         }
         plan.additions.games.push_back(g);
+        if (!steam) {
+            const auto file = std::find_if(found.launch_files.begin(), found.launch_files.end(),
+                                           [&](const LaunchFile& f) { return f.path == *g.path; });
+            if (file != found.launch_files.end())
+                plan.launch_files.push_back(*file);
+        }
     }
     std::set<std::string> new_cmds;
     for (const ToolEntry& t : found.tools) {
@@ -90,7 +107,7 @@ std::string describe_plan(const ImportPlan& plan, bool verbose)
     const ConfigAdditions& a = plan.additions;
     out += "Games (" + std::to_string(a.games.size()) + "):\n";
     for (const GameEntry& g : a.games)
-        out += "  " + g.name + "  [Steam app " + *g.steam_appid + "]\n";
+        out += "  " + g.name + (g.steam_appid ? "  [Steam app " + *g.steam_appid + "]\n" : "  [" + *g.path + "]\n");
     out += "Tools (" + std::to_string(a.tools.size()) + "):\n";
     for (const ToolEntry& t : a.tools)
         out += "  " + t.name + "  [" + t.cmd + "]\n";

@@ -14,6 +14,9 @@ struct ImportSources {
     std::vector<std::string> steam;         // Steam folders
     std::vector<std::string> start_menu;    // Start-menu program folders
     std::vector<std::string> applications;  // folders of .desktop files
+    std::vector<std::string> heroic;        // Heroic configuration folders
+    std::vector<std::string> lutris;        // Lutris data folders (holding pga.db)
+    std::string launch_folder;              // where games' launch files go (launch_file.h)
 };
 
 // This system's sources: Steam from the registry or the home folder, the
@@ -21,15 +24,18 @@ struct ImportSources {
 ImportSources system_sources();
 
 // Reads every source: Steam's games first (a Start-menu shortcut of the same
-// game then merges with it), then the Start menus, then the desktop files.
+// game then merges with it), then Heroic's and Lutris's (a desktop file
+// starting one of them is then passed over), then the Start menus, then the
+// desktop files.
 Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {
     ConfigAdditions additions;
+    std::vector<LaunchFile> launch_files;  // those of the games added, to be written with them
     std::vector<SkippedItem> skipped;  // the sources' own, then the duplicates
 };
 
-// What is new: a game whose steam_appid, a tool whose cmd or validate_path
+// What is new: a game whose steam_appid or path, a tool whose cmd or validate_path
 // (letter case ignored when `fold_case`) the configuration or an earlier
 // find already has is skipped, as is an entry whose texts are not UTF-8.
 // paths.steam is set to `steam_client` when that is found and the file the

@@ -6,11 +6,14 @@
 //   --config FILE that file instead of config_zyl_run.json beside the program
 //   --steam DIR, --start-menu DIR, --applications DIR (repeatable): read only
 //                 these folders, no source of the system
+//   --heroic DIR, --lutris DIR (repeatable): Heroic's configuration folder,
+//                 Lutris's data folder; likewise only these
 // Exit 0 on success (also when nothing is new); 1 with one line on standard
 // error when nothing could be done; 2 for bad usage.
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/import.h"
+#include "import/launch_file.h"
 #include "import/steam.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -23,7 +26,8 @@ namespace {
 
 const char usage[] =
     "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
-    "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n";
+    "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n"
+    "                      [--heroic DIR]... [--lutris DIR]...\n";
 
 // Far beyond any real configuration, as the launcher's own limit.
 constexpr size_t max_config_bytes = size_t{64} << 20;
@@ -77,6 +81,10 @@ int main(int argc, char** argv)
             ok = value(&given.start_menu, nullptr);
         else if (std::strcmp(a, "--applications") == 0)
             ok = value(&given.applications, nullptr);
+        else if (std::strcmp(a, "--heroic") == 0)
+            ok = value(&given.heroic, nullptr);
+        else if (std::strcmp(a, "--lutris") == 0)
+            ok = value(&given.lutris, nullptr);
         else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             put(stdout, usage);
             return 0;
@@ -115,8 +123,10 @@ int main(int argc, char** argv)
             existing.settings = example.config->settings;  // the new file's Steam path is the example's
     }
 
-    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty();
-    const ImportSources sources = from_system ? system_sources() : given;
+    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
+                             given.heroic.empty() && given.lutris.empty();
+    ImportSources sources = from_system ? system_sources() : given;
+    sources.launch_folder = launch_folder_for(config_path);
     const Found found = find_everything(sources);
     // A client is looked for only where Steam itself was found.
     const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
@@ -140,6 +150,12 @@ int main(int argc, char** argv)
                              : new_config_text(builtin_example_config(), add, text, error);
     if (!made)
         return fail("nothing written to " + config_path + ": " + error);
+    // The games' launch files first: the configuration never names one that
+    // is not there.
+    for (const LaunchFile& f : plan.launch_files)
+        if (!platform_write_program_file(f.path, f.bytes, os))
+            return fail("nothing written to " + config_path + ": cannot write " + f.path + ": " +
+                        render_config_error({ConfigError::Kind::Os, os.text, os.code}));
     const std::string backup = config_path + ".bak";
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +

@@ -188,16 +188,8 @@ std::vector<std::string> system_steam_dirs()
                                       "snap/steam/common/.local/share/Steam"})
                 candidates.push_back(platform_join(home, place));
     }
-    // Several of these are links to one install: each real folder once.
-    std::vector<std::string> dirs;
-    std::set<std::string> seen;
-    for (const std::string& c : candidates) {
-        std::string real;
-        OsError os;
-        if (platform_path_kind(c) == PathKind::Dir && platform_real_path(c, real, os) && seen.insert(real).second)
-            dirs.push_back(c);
-    }
-    return dirs;
+    // Several of these are links to one install.
+    return existing_folders_once(candidates);
 }
 
 std::string find_steam_client(const std::vector<std::string>& steam_dirs)

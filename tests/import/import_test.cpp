@@ -54,6 +54,34 @@ TEST(ImportPlan, WhatIsAlreadyThereIsNotAddedAgain)
     }
 }
 
+TEST(ImportPlan, GamesByPathAndTheirLaunchFiles)
+{
+    Config existing;
+    existing.run_items.games = {GameEntry{"Quake", std::nullopt, std::string("/c/zyl_run_launch/lutris-1.desktop")}};
+    Found found;
+    for (const char* stem : {"lutris-1", "lutris-2", "heroic-gog-7", "lutris-2"}) {
+        const std::string path = std::string("/c/zyl_run_launch/") + stem + ".desktop";
+        found.games.push_back(GameEntry{stem, std::nullopt, path});
+        found.launch_files.push_back({path, std::string("text of ") + stem});
+    }
+    found.games.push_back(steam_game("Steam game", "620"));
+    const ImportPlan plan = plan_import(found, existing, false, "");
+    std::vector<std::string> names, files;
+    for (const GameEntry& g : plan.additions.games)
+        names.push_back(g.name);
+    for (const LaunchFile& f : plan.launch_files)
+        files.push_back(f.bytes);
+    EXPECT_EQ(names, (std::vector<std::string>{"lutris-2", "heroic-gog-7", "Steam game"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"text of lutris-2", "text of heroic-gog-7"}))
+        << "only the added games' files, each once";
+    std::map<std::string, int> reasons;
+    for (const SkippedItem& s : plan.skipped)
+        ++reasons[s.reason];
+    EXPECT_EQ(reasons, (std::map<std::string, int>{{"already in the configuration", 1}, {"same game found twice", 1}}));
+    EXPECT_NE(describe_plan(plan, false).find("  heroic-gog-7  [/c/zyl_run_launch/heroic-gog-7.desktop]\n"),
+              std::string::npos);
+}
+
 TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
 {
     TempTree t;
