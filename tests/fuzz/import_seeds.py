@@ -3,7 +3,9 @@
 writes them, and shortcuts holding a LinkInfo (both forms), strings and an
 environment block, laid out as the shell-link format describes.
 
-usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR
+and the stores' JSON files as Heroic and GOG write them.
+
+usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR STORE_JSON_DIR
 """
 import os
 import struct
@@ -50,8 +52,26 @@ def link(unicode_info, env):
     return out + struct.pack("<I", 0)
 
 
+STORE_JSON = {
+    "legendary.json": '{"Fish": {"app_name": "Fish", "title": "Fish \\"Game\\"", "install_path": "/g/Fish",'
+                      ' "executable": "Fish.exe", "platform": "Windows", "is_dlc": false, "install_size": 1234567890,'
+                      ' "version": "1.0", "can_run_offline": true, "install_tags": [], "egl_guid": ""},'
+                      ' "FishDLC": {"app_name": "FishDLC", "title": "Fish DLC", "install_path": "/g/Fish",'
+                      ' "is_dlc": true}}',
+    "gog.json": '{"installed": [{"platform": "linux", "executable": "", "install_path": "/g/GOG Game",'
+                ' "install_size": "1.2 GiB", "is_dlc": false, "version": "2.1", "appName": "1207658924",'
+                ' "installedWith": null, "language": "en-US", "versionEtag": "\\u00e9"}]}',
+    "goggame.info": '{"buildId": "1", "clientId": "2", "gameId": "1207658924", "rootGameId": "1207658924",'
+                    ' "name": "The GOG Game", "playTasks": [{"category": "game", "isPrimary": true,'
+                    ' "path": "game/run.sh", "type": "FileTask", "workingDir": "game"}], "version": 1}',
+}
+
+
 def main():
-    kv_dir, lnk_dir = sys.argv[1], sys.argv[2]
+    kv_dir, lnk_dir, json_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    for name, text in STORE_JSON.items():
+        with open(os.path.join(json_dir, name), "w") as f:
+            f.write(text)
     for name, text in KV.items():
         with open(os.path.join(kv_dir, name), "w") as f:
             f.write(text)
