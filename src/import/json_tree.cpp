@@ -53,8 +53,8 @@ struct TreeReader {
                     return r.fail_peek(c < 0 ? JsonCode::EofWhileParsingObject : JsonCode::ExpectedColon);
                 ++r.p;
             }
-            node.members.emplace_back(std::move(key), JsonNode{});
-            if (!value(node.members.back().second, depth + 1))
+            node.members.push_back({std::move(key), JsonNode{}});
+            if (!value(node.members.back().value, depth + 1))
                 return false;
         }
     }

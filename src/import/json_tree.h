@@ -9,13 +9,20 @@
 #include <string_view>
 #include <vector>
 
+struct JsonMember;
+
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool flag = false;   // Bool
     std::string text;    // String: its value; Number: its text as written
     // Array: items with empty keys; Object: members in file order.
-    std::vector<std::pair<std::string, JsonNode>> members;
+    std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonNode value;
 };
 
 // Far deeper than any store's file; deeper input is refused, not followed.

@@ -66,10 +66,10 @@ void write(std::string& out, const JsonNode& n)
         if (i)
             out += ',';
         if (object) {
-            quote(out, n.members[i].first);
+            quote(out, n.members[i].key);
             out += ':';
         }
-        write(out, n.members[i].second);
+        write(out, n.members[i].value);
     }
     out += object ? '}' : ']';
 }
@@ -79,7 +79,7 @@ bool same(const JsonNode& a, const JsonNode& b)
     if (a.kind != b.kind || a.flag != b.flag || a.text != b.text || a.members.size() != b.members.size())
         return false;
     for (size_t i = 0; i < a.members.size(); ++i)
-        if (a.members[i].first != b.members[i].first || !same(a.members[i].second, b.members[i].second))
+        if (a.members[i].key != b.members[i].key || !same(a.members[i].value, b.members[i].value))
             return false;
     return true;
 }

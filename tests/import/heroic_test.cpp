@@ -45,9 +45,9 @@ TEST(JsonTree, ValuesAndRefusals)
     const JsonNode* a = json_member(root, "a");
     ASSERT_TRUE(a && a->kind == JsonNode::Kind::Array);
     ASSERT_EQ(a->members.size(), 6u);
-    EXPECT_EQ(a->members[1].second.text, "-2.5e3");
-    EXPECT_EQ(a->members[2].second.text, "x\xc3\xa9");
-    EXPECT_TRUE(a->members[3].second.flag);
+    EXPECT_EQ(a->members[1].value.text, "-2.5e3");
+    EXPECT_EQ(a->members[2].value.text, "x\xc3\xa9");
+    EXPECT_TRUE(a->members[3].value.flag);
     EXPECT_FALSE(json_true(root, "b"));
     EXPECT_EQ(json_string(root, "b"), nullptr);
 
