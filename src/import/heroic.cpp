@@ -99,6 +99,17 @@ bool parse_gog_info_name(std::string_view bytes, std::string& name, std::string&
     return true;
 }
 
+std::string heroic_address(const HeroicGame& game)
+{
+    if (game.id.empty())
+        return std::string();
+    for (char c : game.id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return std::string();
+    return "heroic://launch?appName=" + game.id + "&runner=" + game.runner;
+}
+
 void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::string& launch_folder, Found& found)
 {
     struct List {
@@ -142,7 +153,11 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
                     if (!platform_read_file(info, bytes, os, max_info_file) || !parse_gog_info_name(bytes, g.title, error))
                         g.title = folder_name(g.install_path);
                 }
-                const std::string address = "heroic://launch?appName=" + g.id + "&runner=" + g.runner;
+                const std::string address = heroic_address(g);
+                if (address.empty()) {
+                    found.skip("store id with unexpected characters", what);
+                    continue;
+                }
                 add_launched_game(found, launch_folder, "heroic-" + g.runner + "-" + g.id, g.title,
                                   {"xdg-open", address}, store_game_key({address}), what);
             }

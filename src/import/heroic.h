@@ -29,6 +29,10 @@ bool parse_heroic_gog_installed(std::string_view bytes, std::vector<HeroicGame>&
 // A GOG game folder's goggame-<id>.info: its "name".
 bool parse_gog_info_name(std::string_view bytes, std::string& name, std::string& error);
 
+// heroic://launch?appName=<id>&runner=<runner>, or empty when the id is not
+// plain (letters, digits, '.', '_', '-'), as every store's ids are.
+std::string heroic_address(const HeroicGame& game);
+
 // Reads each Heroic configuration folder (legendaryConfig/legendary/installed.json,
 // gog_store/installed.json) and adds each installed game that is no DLC and
 // whose folder exists, started as heroic://launch?appName=<id>&runner=<runner>

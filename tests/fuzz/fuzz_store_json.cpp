@@ -87,7 +87,10 @@ bool same(const JsonNode& a, const JsonNode& b)
 void check_launch_files(const std::vector<HeroicGame>& games)
 {
     for (const HeroicGame& g : games) {
-        const std::vector<std::string> args{"xdg-open", "heroic://launch?appName=" + g.id + "&runner=" + g.runner};
+        const std::string address = heroic_address(g);
+        if (address.empty())
+            continue;
+        const std::vector<std::string> args{"xdg-open", address};
         std::string text, error;
         if (!launch_file_text(g.title, args, text, error))
             continue;
@@ -96,7 +99,7 @@ void check_launch_files(const std::vector<HeroicGame>& games)
         if (e.name != g.title || !desktop_exec_arguments(e, "/l.desktop", back, error) || back != args)
             fail("a launch file does not give back its command", text);
         if (store_game_key(args) != "heroic:" + g.id)
-            fail("a launch address does not give back its game", args[1]);
+            fail("a launch address does not give back its game", address);
     }
 }
 

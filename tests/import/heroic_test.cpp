@@ -154,7 +154,7 @@ TEST(HeroicGames, FoundInBothListsOfEachFolder)
     EXPECT_EQ(found.store_games, (std::set<std::string>{"heroic:Fish", "heroic:1207658924", "heroic:7"}));
     const std::map<std::string, int> expected{{"DLC", 1},
                                               {"game folder missing", 1},
-                                              {"its command holds a character a launch file does not carry", 1},
+                                              {"store id with unexpected characters", 1},
                                               {"same game found twice", 1},
                                               {"store list unreadable", 1}};
     EXPECT_EQ(reason_counts(found), expected);
