@@ -29,17 +29,24 @@ std::string word(const std::string& arg)
     return arg;
 }
 
-// A desktop entry's string value: its escapes for line breaks and backslashes.
+// A desktop entry's string value: its escapes for line breaks, tabs and
+// backslashes, and for blanks at either end (readers trim those).
 std::string desktop_string(const std::string& s)
 {
+    const size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
     std::string out;
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == ' ' && (first == std::string::npos || i < first || i > last))
+            out += "\\s";
         else
             out += c;
     }

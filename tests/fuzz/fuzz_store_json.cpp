@@ -4,7 +4,9 @@
 //
 // Besides "no crash, no hang, no undefined behaviour" it checks:
 //   - the tree reader accepts exactly what the configuration's syntax check
-//     accepts, unless the text is past the tree's depth or size bound;
+//     accepts, unless the text is past the tree's depth or size bound or
+//     holds an unpaired surrogate escape (the check lets that pass in text it
+//     only skips; the tree keeps every text, as the loader's used texts);
 //   - an accepted tree, written out again, reads back to the same tree;
 //   - the list readers accept only what the tree reader accepts;
 //   - a launch file made for a game read from the input is a desktop entry
@@ -114,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (json_valid_utf8(text)) {
         JsonError e;
         const bool syntax = json_check_syntax(text, e);
-        const bool bounded = error.find("nested deeper") == std::string::npos && error.find("more than") == std::string::npos;
+        bool bounded = true;
+        for (const char* allowed : {"nested deeper", "more than", json_code_message(JsonCode::LoneLeadingSurrogateInHexEscape),
+                                    json_code_message(JsonCode::UnexpectedEndOfHexEscape)})
+            bounded = bounded && error.find(allowed) == std::string::npos;
         if (tree != syntax && (tree || bounded))
             fail(tree ? "a tree read from text the syntax check refuses" : "text the syntax check accepts refused",
                  std::string(text) + " -> " + error);

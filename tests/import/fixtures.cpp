@@ -77,6 +77,17 @@ std::string write_script(const TempTree& tree, const std::string& relative, cons
 }
 #endif
 
+std::string quote_escaped(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::map<std::string, int> reason_counts(const Found& found)
 {
     std::map<std::string, int> counts;

@@ -26,6 +26,10 @@ struct TempTree {
 
 std::string read_whole(const std::string& path);
 
+// Backslashes and double quotes escaped with a backslash, as JSON and
+// Steam's KeyValues want them inside a quoted text.
+std::string quote_escaped(const std::string& s);
+
 #ifndef _WIN32
 // Sets (or, with null, unsets) environment variables for the object's life.
 struct ScopedEnv {

@@ -24,18 +24,6 @@ std::string gog_entry(const std::string& id, const std::string& dir, bool dlc)
            id + "\", \"language\": \"en-US\"}";
 }
 
-// JSON wants backslashes and quotes escaped; Windows paths have backslashes.
-std::string json_text(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 TEST(JsonTree, ValuesAndRefusals)
 {
     JsonNode root;
@@ -120,15 +108,15 @@ TEST(HeroicGames, FoundInBothListsOfEachFolder)
     t.write("games/GOG Game/goggame-1207658924.info", "{\"gameId\": \"1207658924\", \"name\": \"The GOG Game\"}");
     t.write("games/PlainFolder/goggame-7.info", "{broken");
     t.write("heroic/legendaryConfig/legendary/installed.json",
-            "{" + legendary_entry("Fish", "Fish", json_text(fish), false) + "," +
-                legendary_entry("FishDLC", "Fish DLC", json_text(fish), true) + "," +
-                legendary_entry("Gone", "Gone", json_text(gone), false) + "," +
-                legendary_entry("bad'id", "Bad id", json_text(fish), false) + "}");
-    t.write("heroic/gog_store/installed.json", "{\"installed\": [" + gog_entry("1207658924", json_text(gog), false) + "," +
-                                                   gog_entry("7", json_text(plain), false) + "]}");
+            "{" + legendary_entry("Fish", "Fish", quote_escaped(fish), false) + "," +
+                legendary_entry("FishDLC", "Fish DLC", quote_escaped(fish), true) + "," +
+                legendary_entry("Gone", "Gone", quote_escaped(gone), false) + "," +
+                legendary_entry("bad'id", "Bad id", quote_escaped(fish), false) + "}");
+    t.write("heroic/gog_store/installed.json", "{\"installed\": [" + gog_entry("1207658924", quote_escaped(gog), false) + "," +
+                                                   gog_entry("7", quote_escaped(plain), false) + "]}");
     // A second Heroic (the Flatpak's) with one game again and a broken list.
     t.write("flatpak/legendaryConfig/legendary/installed.json",
-            "{" + legendary_entry("Fish", "Fish", json_text(fish), false) + "}");
+            "{" + legendary_entry("Fish", "Fish", quote_escaped(fish), false) + "}");
     t.write("flatpak/gog_store/installed.json", "{\"installed\": [");
     const std::string launch = t.path("config/zyl_run_launch");
 

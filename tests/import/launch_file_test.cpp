@@ -29,11 +29,11 @@ TEST(LaunchFile, EntryAndFirstLineCarryTheCommand)
     for (const Args& args : cases) {
         SCOPED_TRACE(args.back());
         std::string text, error;
-        ASSERT_TRUE(launch_file_text("Name \\ with\nbreak", args, text, error)) << error;
+        ASSERT_TRUE(launch_file_text(" Name \\ with\nbreak\tand tab ", args, text, error)) << error;
         EXPECT_EQ(text.rfind("#!/usr/bin/env -S /bin/sh -c 'exec ", 0), 0u) << text;
         const DesktopEntry e = parse_desktop_entry(text, "");
         EXPECT_EQ(e.type, "Application");
-        EXPECT_EQ(e.name, "Name \\ with\nbreak");
+        EXPECT_EQ(e.name, " Name \\ with\nbreak\tand tab ") << "blanks at either end kept too";
         Args read;
         ASSERT_TRUE(desktop_exec_arguments(e, "/x.desktop", read, error)) << error;
         EXPECT_EQ(read, args);

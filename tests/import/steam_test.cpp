@@ -26,18 +26,6 @@ std::string manifest(const std::string& appid, const std::string& name, const st
            "\"\n\t\"StateFlags\"\t\t\"" + flags + "\"\n\t\"installdir\"\t\t\"" + installdir + "\"\n}\n";
 }
 
-// JSON-like KeyValues text needs its backslashes doubled.
-std::string kv_escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 TEST(SteamLibraryFolders, BothLayouts)
 {
     struct Case {
@@ -115,14 +103,14 @@ struct SteamTree {
         const std::string missing = tree.path("gone");
         if (current_layout)
             tree.write("Steam/config/libraryfolders.vdf",
-                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(steam) + "\"\n\t}\n"
-                       "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(lib2) + "\"\n\t}\n"
-                       "\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(lib3) + "\"\n\t}\n"
-                       "\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(missing) + "\"\n\t}\n}\n");
+                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(steam) + "\"\n\t}\n"
+                       "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(lib2) + "\"\n\t}\n"
+                       "\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(lib3) + "\"\n\t}\n"
+                       "\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(missing) + "\"\n\t}\n}\n");
         else
             tree.write("Steam/steamapps/libraryfolders.vdf",
-                       "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n\t\"1\"\t\"" + kv_escape(lib2) +
-                           "\"\n\t\"2\"\t\"" + kv_escape(lib3) + "\"\n\t\"3\"\t\"" + kv_escape(missing) + "\"\n}\n");
+                       "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n\t\"1\"\t\"" + quote_escaped(lib2) +
+                           "\"\n\t\"2\"\t\"" + quote_escaped(lib3) + "\"\n\t\"3\"\t\"" + quote_escaped(missing) + "\"\n}\n");
     }
 
     void game(const std::string& lib, const std::string& appid, const std::string& name, const std::string& dir,

@@ -36,6 +36,32 @@ class ImportThenLaunch(unittest.TestCase):
         self.display = OPTIONS.new_display().__enter__()
         self.addCleanup(self.display.__exit__, None, None, None)
 
+    def import_type_and_launch(self, run, sources, typed, report, args_file, recorded):
+        """Imports from `sources` into the user's file, starts the launcher
+        with it, types `typed` and presses Return: the launch is `report` and
+        the recorder started notes the arguments `recorded`."""
+        config = run.path("config_zyl_run.json")
+        harness.LauncherRun.write_config(config, test_e2e.make_config(
+            tools=[{"name": "alpha", "validate_path": "/", "cmd": "true"}]))
+        done = subprocess.run([EXTRA["--import-exe"], "--config", config, "--write"] + sources,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done)
+        with open(config, "rb") as f:
+            run.raw_config = f.read()
+
+        run.start()
+        win = run.wait_window()
+        run.wait_pixel(win, -8, 8, test_e2e.BACKGROUND)
+        self.display.type(typed)
+        self.display.key("Return")
+        result = run.wait(15)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.stdout, report, result)
+        self.assertTrue(harness.wait_file(args_file, timeout=15), "the imported entry started nothing")
+        # The recorder writes its file in one go; wait for the last line.
+        lines = harness._watch(lambda: read_lines(args_file), lambda v: len(v) >= len(recorded), timeout=10)
+        self.assertEqual(lines, recorded)
+
     def test_imported_tool_starts_with_its_arguments(self):
         run = harness.LauncherRun(self.display, OPTIONS.exe, target=harness.PosixTarget())
         self.addCleanup(run.__exit__, None, None, None)
@@ -51,28 +77,9 @@ class ImportThenLaunch(unittest.TestCase):
             f.write('[Desktop Entry]\nType=Application\nName=Imported Recorder\n'
                     'Exec="%s" --flag "two words" "it\'s" %%U\n' % recorder)
 
-        # The user's file, then the import writes into a copy of it.
-        config = run.path("config_zyl_run.json")
-        harness.LauncherRun.write_config(config, test_e2e.make_config(
-            tools=[{"name": "alpha", "validate_path": "/", "cmd": "true"}]))
-        done = subprocess.run([EXTRA["--import-exe"], "--config", config, "--applications", apps, "--write"],
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done)
-        with open(config, "rb") as f:
-            run.raw_config = f.read()
-
-        run.start()
-        win = run.wait_window()
-        run.wait_pixel(win, -8, 8, test_e2e.BACKGROUND)
-        self.display.type("Imported Rec")
-        self.display.key("Return")
-        result = run.wait(15)
-        self.assertEqual(result.status, 0, result)
-        self.assertEqual(result.stdout, "Launching Tool: Imported Recorder\n", result)
-        self.assertTrue(harness.wait_file(args_file, timeout=15), "the imported program did not start")
-        # The recorder writes its file in one go; wait for the last line.
-        lines = harness._watch(lambda: read_lines(args_file), lambda v: len(v) >= 3, timeout=10)
-        self.assertEqual(lines, ["--flag", "two words", "it's"])
+        self.import_type_and_launch(run, ["--applications", apps], "Imported Rec",
+                                    "Launching Tool: Imported Recorder\n", args_file,
+                                    ["--flag", "two words", "it's"])
 
     def test_imported_lutris_game_starts_through_lutris(self):
         run = harness.LauncherRun(self.display, OPTIONS.exe, target=harness.PosixTarget())
@@ -89,27 +96,8 @@ class ImportThenLaunch(unittest.TestCase):
         db.commit()
         db.close()
 
-        config = run.path("config_zyl_run.json")
-        harness.LauncherRun.write_config(config, test_e2e.make_config(
-            tools=[{"name": "alpha", "validate_path": "/", "cmd": "true"}]))
-        done = subprocess.run([EXTRA["--import-exe"], "--config", config, "--lutris", run.path("lutris"), "--write"],
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done)
-        with open(config, "rb") as f:
-            run.raw_config = f.read()
-
-        run.start()
-        win = run.wait_window()
-        run.wait_pixel(win, -8, 8, test_e2e.BACKGROUND)
-        self.display.type("Quake")
-        self.display.key("Return")
-        result = run.wait(15)
-        self.assertEqual(result.status, 0, result)
-        self.assertEqual(result.stdout, "Launching Game: Quake\n", result)
-        self.assertTrue(harness.wait_file(args_file, timeout=15), "Lutris's client was not started")
-        lines = harness._watch(lambda: read_lines(args_file), lambda v: len(v) >= 1, timeout=10)
-        self.assertEqual(lines, ["lutris:rungameid/7"])
-
+        self.import_type_and_launch(run, ["--lutris", run.path("lutris")], "Quake", "Launching Game: Quake\n",
+                                    args_file, ["lutris:rungameid/7"])
 
 if __name__ == "__main__":
     sys.exit(e2e_main.main(sys.modules[__name__], ["--import-exe"]))
