@@ -162,6 +162,9 @@ int main(int argc, char** argv)
                     render_config_error({ConfigError::Kind::Os, os.text, os.code}));
     put(stdout, "Added " + count(add.games.size(), "game", "games") + " and " + count(add.tools.size(), "tool", "tools") +
                     (add.steam ? " and the Steam client" : "") + " to " + config_path +
+                    (plan.launch_files.empty() ? std::string()
+                                               : " (" + count(plan.launch_files.size(), "launch file", "launch files") +
+                                                     " in " + sources.launch_folder + ")") +
                     (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 std::string legendary_entry(const std::string& app, const std::string& title, const std::string& dir, bool dlc)
@@ -146,6 +148,25 @@ TEST(HeroicGames, FoundInBothListsOfEachFolder)
                                               {"same game found twice", 1},
                                               {"store list unreadable", 1}};
     EXPECT_EQ(reason_counts(found), expected);
+}
+
+TEST(HeroicGames, TheSystemsFolders)
+{
+    TempTree t;
+    const std::string native = t.mkdir("home/.config/heroic");
+    const std::string flatpak = t.mkdir("home/.var/app/com.heroicgameslauncher.hgl/config/heroic");
+    const std::string moved = t.mkdir("xdg/heroic");
+    const std::string home = t.path("home"), xdg = t.path("xdg");
+    {
+        ScopedEnv env({{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", nullptr}});
+        EXPECT_EQ(system_heroic_dirs(), (std::vector<std::string>{native, flatpak}));
+    }
+    ScopedEnv env({{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", xdg.c_str()}});
+    EXPECT_EQ(system_heroic_dirs(), (std::vector<std::string>{moved, flatpak}));
+    // The Flatpak's folder a link to the native one (a set-up some use): read once.
+    std::filesystem::remove_all(flatpak);
+    std::filesystem::create_directory_symlink(moved, flatpak);
+    EXPECT_EQ(system_heroic_dirs(), (std::vector<std::string>{moved}));
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ def check_stores(exe, checker, f):
 
     status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
     check("stores, write: status", (status, err), (0, ""))
+    check_true("stores, write: says where the launch files are", "(2 launch files in %s)" % launch in out, out)
     made = dump(checker, config)
     if made:
         check("stores, write: games", [(g["name"], g.get("steam_appid"), g.get("path")) for g in made["run_items"]["games"]],
