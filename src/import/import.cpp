@@ -60,7 +60,7 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
         const bool steam = g.steam_appid.has_value();
         const std::string id = steam ? *g.steam_appid : key(g.path.value_or(std::string()));
         if (!utf8_valid(g.name)) {
-            plan.skipped.push_back({"name is not valid UTF-8", steam ? id : *g.path});
+            plan.skipped.push_back({"name is not valid UTF-8", steam ? id : g.path.value_or(std::string())});
             continue;
         }
         if ((steam ? appids : game_paths).count(id)) {
@@ -72,7 +72,7 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
             continue;
         }
         plan.additions.games.push_back(g);
-        if (!steam) {
+        if (!steam && g.path) {
             const auto file = std::find_if(found.launch_files.begin(), found.launch_files.end(),
                                            [&](const LaunchFile& f) { return f.path == *g.path; });
             if (file != found.launch_files.end())
