@@ -14,7 +14,7 @@ constexpr size_t max_desktop_file = size_t{1} << 20;
 
 // The tool for one entry, or the reason it is passed over.
 std::string make_tool(const DesktopEntry& e, const std::string& path, const DesktopContext& context,
-                      const std::set<std::string>& store_games, ToolEntry& tool)
+                      const Found& found, ToolEntry& tool)
 {
     if (e.type != "Application")
         return "not an application (" + (e.type.empty() ? std::string("no Type") : "Type=" + e.type) + ")";
@@ -30,9 +30,14 @@ std::string make_tool(const DesktopEntry& e, const std::string& path, const Desk
     std::string error;
     if (!desktop_exec_arguments(e, path, args, error))
         return error;
-    // A store's own shortcut of a game already found through that store.
-    if (const std::string key = store_game_key(args); !key.empty() && store_games.count(key))
-        return "same game found twice";
+    // A store's own shortcut of a game: found through that store already, or
+    // left behind by a game the store, read whole, no longer has.
+    if (const std::string key = store_game_key(args); !key.empty()) {
+        if (found.store_games.count(key))
+            return "same game found twice";
+        if (found.stores_read_whole.count(key.substr(0, key.find(':'))))
+            return "game no longer installed in its store";
+    }
     const std::string program = find_on_path(args.front());
     if (program.empty())
         return "program not installed";
@@ -94,7 +99,7 @@ void find_desktop_applications(const std::vector<std::string>& folders, const De
                     return;
                 }
                 ToolEntry tool;
-                const std::string why = make_tool(e, path, context, found.store_games, tool);
+                const std::string why = make_tool(e, path, context, found, tool);
                 if (!why.empty()) {
                     found.skip(why, path);
                     return;

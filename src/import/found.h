@@ -25,6 +25,8 @@ struct Found {
     std::vector<SkippedItem> skipped;
     std::vector<LaunchFile> launch_files;  // one per game whose path is a launch file
     std::set<std::string> store_games;     // store_game_key of each store's game found
+    std::vector<std::string> stale_launch_files;  // of games their store no longer has installed
+    std::set<std::string> stores_read_whole;       // "heroic", "lutris": every list of it was read
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -114,24 +115,33 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
 {
     struct List {
         const char* relative;
+        const char* runner;
         bool (*parse)(std::string_view, std::vector<HeroicGame>&, std::string&);
     };
-    static const List lists[] = {{"legendaryConfig/legendary/installed.json", parse_legendary_installed},
-                                 {"gog_store/installed.json", parse_heroic_gog_installed}};
-    std::set<std::string> seen;  // runner/id: the native and the Flatpak Heroic may share games
+    static const List lists[] = {{"legendaryConfig/legendary/installed.json", "legendary", parse_legendary_installed},
+                                 {"gog_store/installed.json", "gog", parse_heroic_gog_installed}};
+    // The native and the Flatpak Heroic may share games: each stem once. Per
+    // runner, whether every list was read; the stems of the games installed.
+    std::set<std::string> seen;
+    std::map<std::string, bool> read_whole{{"legendary", true}, {"gog", true}};
+    std::set<std::string> installed;
     for (const std::string& dir : heroic_dirs) {
         for (const List& list : lists) {
+            const std::string runner = list.runner;
             const std::string file = platform_join(dir, list.relative);
             std::string bytes, error;
             OsError os;
             if (!platform_read_file(file, bytes, os, max_store_list)) {
-                if (platform_path_kind(file) != PathKind::Missing)
+                if (platform_path_kind(file) != PathKind::Missing) {
                     found.skip("store list unreadable (" + os.text + ")", file);
+                    read_whole[runner] = false;
+                }
                 continue;
             }
             std::vector<HeroicGame> games;
             if (!list.parse(bytes, games, error)) {
                 found.skip("store list unreadable (" + error + ")", file);
+                read_whole[runner] = false;
                 continue;
             }
             for (HeroicGame& g : games) {
@@ -144,7 +154,9 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
                     found.skip("game folder missing", what);
                     continue;
                 }
-                if (!seen.insert(g.runner + "/" + g.id).second) {
+                const std::string store = "heroic-" + g.runner, stem = launch_file_stem(store, g.id);
+                installed.insert(stem);
+                if (!seen.insert(stem).second) {
                     found.skip("same game found twice", what);
                     continue;
                 }
@@ -158,11 +170,18 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
                     found.skip("store id with unexpected characters", what);
                     continue;
                 }
-                add_launched_game(found, launch_folder, "heroic-" + g.runner + "-" + g.id, g.title,
+                add_launched_game(found, launch_folder, stem, g.title,
                                   {"xdg-open", address}, store_game_key({address}), what);
             }
         }
     }
+    if (heroic_dirs.empty())
+        return;
+    for (const auto& [runner, whole] : read_whole)
+        if (whole)
+            find_stale_launch_files(launch_folder, "heroic-" + runner, installed, found);
+    if (read_whole["legendary"] && read_whole["gog"])
+        found.stores_read_whole.insert("heroic");
 }
 
 std::vector<std::string> system_heroic_dirs()

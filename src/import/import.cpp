@@ -10,7 +10,6 @@
 #include "text/lower.h"
 #include "text/utf8.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -63,8 +62,17 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
             plan.skipped.push_back({"name is not valid UTF-8", steam ? id : g.path.value_or(std::string())});
             continue;
         }
+        const LaunchFile* file = nullptr;
+        if (!steam && g.path)
+            for (const LaunchFile& f : found.launch_files)
+                if (f.path == *g.path && !file)
+                    file = &f;
         if ((steam ? appids : game_paths).count(id)) {
             plan.skipped.push_back({"already in the configuration", g.name});
+            std::string now;
+            OsError os;
+            if (file && !(platform_read_file(file->path, now, os, file->bytes.size() + 1) && now == file->bytes))
+                plan.launch_files_again.push_back(*file);
             continue;
         }
         if (!(steam ? new_appids : new_game_paths).insert(id).second) {
@@ -72,12 +80,8 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
             continue;
         }
         plan.additions.games.push_back(g);
-        if (!steam && g.path) {
-            const auto file = std::find_if(found.launch_files.begin(), found.launch_files.end(),
-                                           [&](const LaunchFile& f) { return f.path == *g.path; });
-            if (file != found.launch_files.end())
-                plan.launch_files.push_back(*file);
-        }
+        if (file)
+            plan.launch_files.push_back(*file);
     }
     std::set<std::string> new_cmds;
     for (const ToolEntry& t : found.tools) {
@@ -95,6 +99,7 @@ ImportPlan plan_import(const Found& found, const Config& existing, bool fold_cas
         }
         plan.additions.tools.push_back(t);
     }
+    plan.stale_launch_files = found.stale_launch_files;
     if (!steam_client.empty() && steam_client != existing.settings.paths.steam &&
         platform_path_kind(existing.settings.paths.steam) == PathKind::Missing)
         plan.additions.steam = steam_client;
@@ -113,6 +118,15 @@ std::string describe_plan(const ImportPlan& plan, bool verbose)
         out += "  " + t.name + "  [" + t.cmd + "]\n";
     if (a.steam)
         out += "Steam client (settings.paths.steam): " + *a.steam + "\n";
+    if (!plan.launch_files_again.empty())
+        out += "Launch files made again for games already in the file (" +
+               std::to_string(plan.launch_files_again.size()) + ")\n";
+    if (!plan.stale_launch_files.empty()) {
+        out += "Launch files of games no longer installed, to be removed (" +
+               std::to_string(plan.stale_launch_files.size()) + "):\n";
+        for (const std::string& f : plan.stale_launch_files)
+            out += "  " + f + "\n";
+    }
     std::map<std::string, size_t> counts;
     for (const SkippedItem& s : plan.skipped)
         ++counts[s.reason];

@@ -31,7 +31,12 @@ Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {
     ConfigAdditions additions;
-    std::vector<LaunchFile> launch_files;  // those of the games added, to be written with them
+    // Launch files to write with --write: those of the games added, and
+    // again those of games already in the configuration whose file is
+    // missing or not as it should be (a game installed again after its file
+    // was removed).
+    std::vector<LaunchFile> launch_files, launch_files_again;
+    std::vector<std::string> stale_launch_files;  // to remove: their games are gone
     std::vector<SkippedItem> skipped;  // the sources' own, then the duplicates
 };
 

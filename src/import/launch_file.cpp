@@ -1,6 +1,7 @@
 #include "import/launch_file.h"
 
 #include "import/strings.h"
+#include "import/walk.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -137,6 +138,28 @@ void add_launched_game(Found& found, const std::string& folder, const std::strin
     found.launch_files.push_back({path, std::move(text)});
     if (!store_key.empty())
         found.store_games.insert(store_key);
+}
+
+std::string launch_file_stem(const std::string& store, const std::string& id)
+{
+    return store + "-" + id;
+}
+
+void find_stale_launch_files(const std::string& folder, const std::string& store,
+                             const std::set<std::string>& installed, Found& found)
+{
+    std::vector<DirEntry> entries;
+    OsError os;
+    if (folder.empty() || !platform_list_dir(folder, entries, os))
+        return;  // none made yet
+    sort_entries(entries);
+    const std::string head = store + "-", tail = ".desktop";
+    for (const DirEntry& e : entries) {
+        if (e.kind != PathKind::File || !e.name.starts_with(head) || !e.name.ends_with(tail))
+            continue;
+        if (!installed.count(e.name.substr(0, e.name.size() - tail.size())))
+            found.stale_launch_files.push_back(platform_join(folder, e.name));
+    }
 }
 
 std::string store_game_key(const std::vector<std::string>& args)

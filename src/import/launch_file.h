@@ -7,6 +7,7 @@
 // the system run it as a program.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,16 @@ bool launch_file_text(const std::string& name, const std::vector<std::string>& a
 // passed over.
 void add_launched_game(Found& found, const std::string& folder, const std::string& stem, const std::string& name,
                        const std::vector<std::string>& args, const std::string& store_key, const std::string& what);
+
+// The launch file's name (without ".desktop") of a game of a store.
+std::string launch_file_stem(const std::string& store, const std::string& id);
+
+// After a store was read whole: its launch files in `folder` (named
+// <store>-...desktop) whose game is not among `installed` (stems of the
+// games it has installed, shown or not) are stale: their game is gone, and
+// removing the file shows its entry missing.
+void find_stale_launch_files(const std::string& folder, const std::string& store,
+                             const std::set<std::string>& installed, Found& found);
 
 // The store and id a command starts, when it starts a store's game by its
 // address: "heroic:<app name>" for heroic://launch?appName=<id>&... and

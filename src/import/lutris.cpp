@@ -123,16 +123,20 @@ bool read_lutris_games(const std::string&, std::vector<LutrisGame>&, std::string
 void find_lutris_games(const std::vector<std::string>& lutris_dirs, const std::string& launch_folder, Found& found)
 {
     std::set<long long> seen;
+    std::set<std::string> installed;  // stems of the installed games, hidden ones too
+    bool read_whole = !lutris_dirs.empty();
     for (const std::string& dir : lutris_dirs) {
         const std::string db = platform_join(dir, "pga.db");
         if (platform_path_kind(db) != PathKind::File) {
             found.skip("no Lutris database", db);
+            read_whole = false;
             continue;
         }
         std::vector<LutrisGame> games;
         std::string error;
         if (!read_lutris_games(db, games, error)) {
             found.skip("Lutris database unreadable (" + error + ")", db);
+            read_whole = false;
             continue;
         }
         for (const LutrisGame& g : games) {
@@ -142,6 +146,8 @@ void find_lutris_games(const std::vector<std::string>& lutris_dirs, const std::s
                 found.skip("not installed", what);
                 continue;
             }
+            const std::string stem = launch_file_stem("lutris", id);
+            installed.insert(stem);
             if (g.hidden) {
                 found.skip("hidden in Lutris", what);
                 continue;
@@ -155,9 +161,12 @@ void find_lutris_games(const std::vector<std::string>& lutris_dirs, const std::s
                 continue;
             }
             const std::string address = "lutris:rungameid/" + id;
-            add_launched_game(found, launch_folder, "lutris-" + id, g.name, {"lutris", address},
-                              store_game_key({address}), what);
+            add_launched_game(found, launch_folder, stem, g.name, {"lutris", address}, store_game_key({address}), what);
         }
+    }
+    if (read_whole) {
+        find_stale_launch_files(launch_folder, "lutris", installed, found);
+        found.stores_read_whole.insert("lutris");
     }
 }
 

@@ -135,14 +135,33 @@ int main(int argc, char** argv)
 
     const ConfigAdditions& add = plan.additions;
     const bool nothing_new = add.tools.empty() && add.games.empty() && !add.steam;
+    const bool files_to_change = !plan.launch_files_again.empty() || !plan.stale_launch_files.empty();
     if (!write) {
         const std::string where = exists ? config_path : config_path + " (there is none yet: it would be made)";
-        put(stdout, nothing_new ? "Nothing new to add to " + where + "\n"
-                                : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
+        put(stdout, nothing_new && !files_to_change
+                        ? "Nothing new to add to " + where + "\n"
+                        : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
+    // Launch files first: the configuration never names one that is not there.
+    // The reason one could not be written, or empty.
+    auto write_launch_files = [&](const std::vector<LaunchFile>& files) {
+        for (const LaunchFile& f : files)
+            if (!platform_write_program_file(f.path, f.bytes, os))
+                return "cannot write " + f.path + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code});
+        return std::string();
+    };
+    if (const std::string why = write_launch_files(plan.launch_files_again); !why.empty())
+        return fail(why);
+    for (const std::string& stale : plan.stale_launch_files)
+        if (!platform_remove_file(stale, os))
+            return fail("cannot remove " + stale + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    const std::string changed_files =
+        files_to_change ? " (" + count(plan.launch_files_again.size(), "launch file", "launch files") + " made again, " +
+                              count(plan.stale_launch_files.size(), "launch file", "launch files") + " of games gone removed)"
+                        : std::string();
     if (nothing_new && exists) {
-        put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");
+        put(stdout, "Nothing new to add; " + config_path + " is unchanged" + changed_files + "\n");
         return 0;
     }
     std::string text, error;
@@ -150,12 +169,8 @@ int main(int argc, char** argv)
                              : new_config_text(builtin_example_config(), add, text, error);
     if (!made)
         return fail("nothing written to " + config_path + ": " + error);
-    // The games' launch files first: the configuration never names one that
-    // is not there.
-    for (const LaunchFile& f : plan.launch_files)
-        if (!platform_write_program_file(f.path, f.bytes, os))
-            return fail("nothing written to " + config_path + ": cannot write " + f.path + ": " +
-                        render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    if (const std::string why = write_launch_files(plan.launch_files); !why.empty())
+        return fail("nothing written to " + config_path + ": " + why);
     const std::string backup = config_path + ".bak";
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +
@@ -165,6 +180,6 @@ int main(int argc, char** argv)
                     (plan.launch_files.empty() ? std::string()
                                                : " (" + count(plan.launch_files.size(), "launch file", "launch files") +
                                                      " in " + sources.launch_folder + ")") +
-                    (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
+                    (exists ? " (the previous file is kept as " + backup + ")" : " (a new file)") + changed_files + "\n");
     return 0;
 }

@@ -49,3 +49,6 @@ bool platform_replace_file(const std::string& path, const std::string& bytes, co
 // file replaced in one step as above, and on POSIX executable by whoever may
 // read it. Nothing is compared or backed up: the file is the importer's.
 bool platform_write_program_file(const std::string& path, const std::string& bytes, OsError& error);
+
+// Removes a file (not a folder). A file already gone is no error.
+bool platform_remove_file(const std::string& path, OsError& error);

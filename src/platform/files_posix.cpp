@@ -198,3 +198,12 @@ bool platform_write_program_file(const std::string& path, const std::string& byt
     sync_dir(path);
     return true;
 }
+
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = errno_error(errno);
+        return false;
+    }
+    return true;
+}

@@ -193,3 +193,13 @@ bool platform_write_program_file(const std::string& path, const std::string& byt
     std::wstring temp;
     return write_temp(path, bytes, temp, error) && move_over(temp, path, error);
 }
+
+bool platform_remove_file(const std::string& path, OsError& error)
+{
+    if (!DeleteFileW(widen(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND) {
+        error = os_error(GetLastError());
+        return false;
+    }
+    return true;
+}

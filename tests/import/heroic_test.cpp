@@ -150,6 +150,31 @@ TEST(HeroicGames, FoundInBothListsOfEachFolder)
     EXPECT_EQ(reason_counts(found), expected);
 }
 
+// Launch files of games Heroic no longer has are stale, but only for a
+// runner whose every list was read.
+TEST(HeroicGames, LaunchFilesOfGamesGone)
+{
+    TempTree t;
+    const std::string fish = t.mkdir("games/Fish");
+    t.write("heroic/legendaryConfig/legendary/installed.json",
+            "{" + legendary_entry("Fish", "Fish", quote_escaped(fish), false) + "," +
+                legendary_entry("Moved", "Moved", quote_escaped(t.path("games/Moved")), false) + "}");
+    t.write("heroic/gog_store/installed.json", "{\"installed\": [");  // broken: GOG's files are left alone
+    const std::string launch = t.mkdir("config/zyl_run_launch");
+    for (const char* name : {"heroic-legendary-Fish.desktop", "heroic-legendary-Gone.desktop",
+                             "heroic-legendary-Moved.desktop", "heroic-gog-7.desktop", "lutris-1.desktop", "notes.txt"})
+        t.write(std::string("config/zyl_run_launch/") + name, "x");
+    Found found;
+    find_heroic_games({t.path("heroic")}, launch, found);
+    EXPECT_EQ(found.stale_launch_files, (std::vector<std::string>{launch + "/heroic-legendary-Gone.desktop",
+                                                                  launch + "/heroic-legendary-Moved.desktop"}))
+        << "a game whose folder is gone is no longer available";
+    EXPECT_FALSE(found.stores_read_whole.count("heroic")) << "GOG's list was not read";
+    Found none;
+    find_heroic_games({}, launch, none);
+    EXPECT_TRUE(none.stale_launch_files.empty()) << "no Heroic read: its files are not judged";
+}
+
 TEST(HeroicGames, TheSystemsFolders)
 {
     TempTree t;

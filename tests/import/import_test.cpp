@@ -82,6 +82,34 @@ TEST(ImportPlan, GamesByPathAndTheirLaunchFiles)
               std::string::npos);
 }
 
+// A game already in the file gets its launch file again when the file is
+// missing or differs (installed again after it was removed), not otherwise.
+TEST(ImportPlan, LaunchFilesMadeAgainAndRemoved)
+{
+    TempTree t;
+    const std::string same = t.write("l/same.desktop", "right"), changed = t.write("l/changed.desktop", "old");
+    const std::string missing = t.path("l/missing.desktop");
+    Config existing;
+    Found found;
+    for (const std::string& path : {same, changed, missing}) {
+        existing.run_items.games.push_back(GameEntry{path, std::nullopt, path});
+        found.games.push_back(GameEntry{path, std::nullopt, path});
+        found.launch_files.push_back({path, "right"});
+    }
+    found.stale_launch_files = {t.path("l/gone.desktop")};
+    const ImportPlan plan = plan_import(found, existing, false, "");
+    EXPECT_TRUE(plan.additions.games.empty());
+    EXPECT_TRUE(plan.launch_files.empty());
+    std::vector<std::string> again;
+    for (const LaunchFile& f : plan.launch_files_again)
+        again.push_back(f.path);
+    EXPECT_EQ(again, (std::vector<std::string>{changed, missing}));
+    EXPECT_EQ(plan.stale_launch_files, found.stale_launch_files);
+    const std::string report = describe_plan(plan, false);
+    EXPECT_NE(report.find("Launch files made again for games already in the file (2)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("to be removed (1):\n  " + t.path("l/gone.desktop") + "\n"), std::string::npos) << report;
+}
+
 TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
 {
     TempTree t;

@@ -101,6 +101,26 @@ TEST(LutrisGames, ALockedDatabaseIsNotWaitedFor)
     EXPECT_EQ(games[0].name, "Quake II");
 }
 
+// Files of games no longer installed are stale once every database was read;
+// a hidden game is still installed, so its file stays.
+TEST(LutrisGames, LaunchFilesOfGamesGone)
+{
+    TempTree t;
+    make_pga(t, "lutris/pga.db", true);
+    const std::string launch = t.mkdir("cfg/zyl_run_launch");
+    for (const char* id : {"1", "2", "3", "99"})
+        t.write(std::string("cfg/zyl_run_launch/lutris-") + id + ".desktop", "x");
+    Found found;
+    find_lutris_games({t.path("lutris")}, launch, found);
+    EXPECT_EQ(found.stale_launch_files,
+              (std::vector<std::string>{launch + "/lutris-2.desktop", launch + "/lutris-99.desktop"}));
+    Found partly;
+    find_lutris_games({t.path("lutris"), t.path("nowhere")}, launch, partly);
+    EXPECT_TRUE(partly.stale_launch_files.empty()) << "a database not read may hold the others";
+    EXPECT_EQ(found.stores_read_whole, std::set<std::string>{"lutris"});
+    EXPECT_TRUE(partly.stores_read_whole.empty());
+}
+
 TEST(LutrisGames, TheSystemsFolders)
 {
     TempTree t;

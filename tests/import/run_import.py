@@ -158,6 +158,24 @@ def check_stores(exe, checker, f):
     status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
     check("stores, second write: nothing new", (status, err, "Nothing new" in out, read(config)), (0, "", True, written))
 
+    # The game uninstalled: its launch file goes, so the entry shows missing;
+    # installed again: the file is made again. The configuration stays.
+    installed_json = f.path("heroic", "legendaryConfig", "legendary", "installed.json")
+    listed = read(installed_json)
+    write(installed_json, "{}")
+    status, out, err = run(exe, ["--config", config] + stores.sources, f.env)
+    check_true("uninstalled, dry run: the file to be removed", ("  %s" % fish) in out.splitlines()
+               and os.path.exists(fish), out)
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("uninstalled, write", (status, err, os.path.exists(fish), os.path.exists(quake), read(config)),
+          (0, "", False, True, written))
+    check_true("uninstalled: Heroic's shortcut left behind is no tool", "  1 game no longer installed in its store"
+               in out.splitlines(), out)
+    write(installed_json, listed)
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("installed again, write", (status, err, os.path.exists(fish), read(config)), (0, "", True, written))
+    check_true("installed again: says so", "1 launch file made again" in out, out)
+
     # Lutris saving its database just now (another process holds its write
     # lock): reported at once, Heroic's game still found.
     holder = subprocess.Popen([sys.executable, "-c",
