@@ -30,13 +30,16 @@ std::string make_tool(const DesktopEntry& e, const std::string& path, const Desk
     std::string error;
     if (!desktop_exec_arguments(e, path, args, error))
         return error;
-    // A store's own shortcut of a game: found through that store already, or
-    // left behind by a game the store, read whole, no longer has.
+    // A store's own shortcut of a game: found through that store already,
+    // left behind by a game the store, read whole, no longer has, or of a
+    // game imported before (its launch file is there).
     if (const std::string key = store_game_key(args); !key.empty()) {
         if (found.store_games.count(key))
             return "same game found twice";
         if (found.stores_read_whole.count(key.substr(0, key.find(':'))))
             return "game no longer installed in its store";
+        if (found.launch_file_games.count(key))
+            return "same game found twice";
     }
     const std::string program = find_on_path(args.front());
     if (program.empty())

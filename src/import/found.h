@@ -27,6 +27,7 @@ struct Found {
     std::set<std::string> store_games;     // store_game_key of each store's game found
     std::vector<std::string> stale_launch_files;  // of games their store no longer has installed
     std::set<std::string> stores_read_whole;       // "heroic", "lutris": every list of it was read
+    std::set<std::string> launch_file_games;       // store_game_key of each launch file already there
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

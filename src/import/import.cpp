@@ -2,6 +2,7 @@
 
 #include "import/applications.h"
 #include "import/heroic.h"
+#include "import/launch_file.h"
 #include "import/lutris.h"
 #include "import/start_menu.h"
 #include "import/steam.h"
@@ -21,15 +22,21 @@ ImportSources system_sources()
     s.applications = system_application_folders();
     s.heroic = system_heroic_dirs();
     s.lutris = system_lutris_dirs();
+    s.whole_system = true;
     return s;
 }
 
 Found find_everything(const ImportSources& sources)
 {
     Found found;
+    find_present_launch_files(sources.launch_folder, found);
     find_steam_games(sources.steam, found);
     find_heroic_games(sources.heroic, sources.launch_folder, found);
     find_lutris_games(sources.lutris, sources.launch_folder, found);
+    if (!sources.whole_system) {
+        found.stale_launch_files.clear();
+        found.stores_read_whole.clear();
+    }
     find_start_menu_programs(sources.start_menu, found);
     find_desktop_applications(sources.applications, system_desktop_context(), found);
     return found;

@@ -17,6 +17,10 @@ struct ImportSources {
     std::vector<std::string> heroic;        // Heroic configuration folders
     std::vector<std::string> lutris;        // Lutris data folders (holding pga.db)
     std::string launch_folder;              // where games' launch files go (launch_file.h)
+    // Every folder of each store on this system: only then can a game the
+    // store does not list be taken as gone (its launch file removed, its
+    // store's shortcut passed over). Not with folders named by hand.
+    bool whole_system = false;
 };
 
 // This system's sources: Steam from the registry or the home folder, the

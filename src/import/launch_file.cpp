@@ -1,11 +1,15 @@
 #include "import/launch_file.h"
 
+#include "import/desktop_entry.h"
 #include "import/strings.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
+
+// Ours are a few hundred bytes.
+constexpr size_t max_launch_file = size_t{64} << 10;
 
 // Linux reads the first 255 bytes of a "#!" line (127 before 5.1).
 constexpr size_t max_first_line = 255;
@@ -159,6 +163,24 @@ void find_stale_launch_files(const std::string& folder, const std::string& store
             continue;
         if (!installed.count(e.name.substr(0, e.name.size() - tail.size())))
             found.stale_launch_files.push_back(platform_join(folder, e.name));
+    }
+}
+
+void find_present_launch_files(const std::string& folder, Found& found)
+{
+    std::vector<DirEntry> entries;
+    OsError os;
+    if (folder.empty() || !platform_list_dir(folder, entries, os))
+        return;
+    for (const DirEntry& e : entries) {
+        std::string bytes, error;
+        std::vector<std::string> args;
+        const std::string path = platform_join(folder, e.name);
+        if (e.kind == PathKind::File && e.name.ends_with(".desktop") &&
+            platform_read_file(path, bytes, os, max_launch_file) &&
+            desktop_exec_arguments(parse_desktop_entry(bytes, ""), path, args, error))
+            if (const std::string key = store_game_key(args); !key.empty())
+                found.launch_file_games.insert(key);
     }
 }
 

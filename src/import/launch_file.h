@@ -44,6 +44,11 @@ std::string launch_file_stem(const std::string& store, const std::string& id);
 void find_stale_launch_files(const std::string& folder, const std::string& store,
                              const std::set<std::string>& installed, Found& found);
 
+// The games the launch files already in `folder` start (their store_game_key),
+// into found.launch_file_games: a store's shortcut of one of them is passed
+// over even when the store is not read this time.
+void find_present_launch_files(const std::string& folder, Found& found);
+
 // The store and id a command starts, when it starts a store's game by its
 // address: "heroic:<app name>" for heroic://launch?appName=<id>&... and
 // heroic://launch/[<runner>/]<id>, "lutris:<id>" for lutris:rungameid/<id>.

@@ -94,6 +94,25 @@ TEST(LaunchFile, AFolderThatIsNoPlainWordIsRefused)
     ASSERT_EQ(found.games.size(), 1u) << "UTF-8 names are plain words to the shell";
 }
 
+TEST(LaunchFile, ThoseAlreadyThereNameTheirGames)
+{
+    TempTree t;
+    std::string text, error;
+    for (const auto& [stem, args] : {std::pair<std::string, Args>{"lutris-4", {"lutris", "lutris:rungameid/4"}},
+                                     {"heroic-gog-9", {"xdg-open", "heroic://launch?appName=9&runner=gog"}},
+                                     {"other", {"firefox", "https://example.org"}}}) {
+        ASSERT_TRUE(launch_file_text("G", args, text, error)) << error;
+        t.write("l/" + stem + ".desktop", text);
+    }
+    t.write("l/broken.desktop", "Exec=\"unterminated");
+    t.write("l/lutris-5.txt", text);
+    Found found;
+    find_present_launch_files(t.path("l"), found);
+    EXPECT_EQ(found.launch_file_games, (std::set<std::string>{"lutris:4", "heroic:9"}));
+    find_present_launch_files(t.path("none"), found);
+    EXPECT_EQ(found.launch_file_games.size(), 2u);
+}
+
 // Waits until `path` exists (the recorder renames its note into place when
 // it is whole), for at most the deadline.
 bool appears(const std::string& path)

@@ -118,13 +118,17 @@ class Stores:
             "Fish": {"app_name": "Fish", "title": "Fish Game", "install_path": game, "is_dlc": False},
             "FishDLC": {"app_name": "FishDLC", "title": "Fish DLC", "install_path": game, "is_dlc": True}}))
         make_lutris(p("lutris", "pga.db"), [(1, "Quake", "quake", 1), (2, "Removed", "removed", 0)])
-        write(p("store-shortcuts", "net.lutris.quake-1.desktop"),
+        write(p("shortcuts", "applications", "net.lutris.quake-1.desktop"),
               "[Desktop Entry]\nType=Application\nName=Quake\nExec=env LUTRIS_SKIP_INIT=1 lutris lutris:rungameid/1\n")
-        write(p("store-shortcuts", "Fish.desktop"),
+        write(p("shortcuts", "applications", "Fish.desktop"),
               "[Desktop Entry]\nType=Application\nName=Fish Game\nExec=xdg-open heroic://launch/legendary/Fish\n")
         for client in ("env", "xdg-open"):  # the shortcuts' programs, so that they would be tools
             executable(p("bin", client))
-        self.sources = ["--heroic", p("heroic"), "--lutris", p("lutris"), "--applications", p("store-shortcuts")]
+        self.sources = ["--heroic", p("heroic"), "--lutris", p("lutris"), "--applications", p("shortcuts", "applications")]
+        # The same read as the system's: Heroic in XDG_CONFIG_HOME, Lutris and
+        # the user's desktop files in XDG_DATA_HOME, the shortcuts in XDG_DATA_DIRS.
+        self.system_env = dict(f.env, HOME=p("no-home"), XDG_CONFIG_HOME=f.root, XDG_DATA_HOME=f.root,
+                               XDG_DATA_DIRS=p("shortcuts"))
 
 
 def check_stores(exe, checker, f):
@@ -158,21 +162,27 @@ def check_stores(exe, checker, f):
     status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
     check("stores, second write: nothing new", (status, err, "Nothing new" in out, read(config)), (0, "", True, written))
 
-    # The game uninstalled: its launch file goes, so the entry shows missing;
-    # installed again: the file is made again. The configuration stays.
+    # Folders named by hand: a game missing from them is not taken as gone.
     installed_json = f.path("heroic", "legendaryConfig", "legendary", "installed.json")
     listed = read(installed_json)
     write(installed_json, "{}")
-    status, out, err = run(exe, ["--config", config] + stores.sources, f.env)
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("by hand, uninstalled: nothing removed", (status, err, os.path.exists(fish), read(config)),
+          (0, "", True, written))
+
+    # The system's stores read whole: the game uninstalled loses its launch
+    # file, so the entry shows missing; installed again, the file is made
+    # again. The configuration stays as it is.
+    status, out, err = run(exe, ["--config", config], stores.system_env)
     check_true("uninstalled, dry run: the file to be removed", ("  %s" % fish) in out.splitlines()
                and os.path.exists(fish), out)
-    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    status, out, err = run(exe, ["--config", config, "--write"], stores.system_env)
     check("uninstalled, write", (status, err, os.path.exists(fish), os.path.exists(quake), read(config)),
           (0, "", False, True, written))
     check_true("uninstalled: Heroic's shortcut left behind is no tool", "  1 game no longer installed in its store"
                in out.splitlines(), out)
     write(installed_json, listed)
-    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    status, out, err = run(exe, ["--config", config, "--write"], stores.system_env)
     check("installed again, write", (status, err, os.path.exists(fish), read(config)), (0, "", True, written))
     check_true("installed again: says so", "1 launch file made again" in out, out)
 
