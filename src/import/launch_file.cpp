@@ -21,7 +21,8 @@ bool char_in(unsigned char c, std::string_view others)
            others.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// What a launch file carries; the shell treats none of it specially but ? & =.
+// What a launch file carries; of these only ? & = mean something to the
+// shell or an Exec line, so a word holding one is quoted.
 constexpr std::string_view command_punctuation = "._-/:?=&@+,", word_punctuation = "._-/:@+,";
 
 // An argument as a word of both /bin/sh and a desktop entry's Exec: as it
