@@ -6,7 +6,7 @@ set -euo pipefail
 # Dear ImGui is compiled from Debian's source package (scripts/gui-sources.sh:
 # dpkg-dev); fonts are found through fontconfig.
 run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxcb-xkb-dev libxrandr-dev libxkbcommon-dev
-  libfontconfig-dev fonts-dejavu-core fonts-symbola)
+  libfontconfig-dev libsqlite3-dev fonts-dejavu-core fonts-symbola)
 # The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
 # (WenQuanYi), Thai and Devanagari (FreeFont), and the scripts neither has
 # (Telugu, Kannada, Tibetan, Myanmar, Khmer, Mongolian, Yi, ...: Noto).

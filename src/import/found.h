@@ -2,6 +2,7 @@
 // passed over, with the reason. Plain records shared by every source.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ struct SkippedItem {
     std::string what;    // the file or the name it concerns
 };
 
-// A file of the importer's own that a game's path names (launch_files.h).
+// A launch file the importer keeps for a game (see launch_files.h).
 struct LaunchFile {
     std::string path;
     std::string bytes;
@@ -26,6 +27,10 @@ struct Found {
     // The program files the stores' games found start: a shortcut to one of
     // them is that game, already found.
     std::vector<std::string> game_programs;
+    std::set<std::string> store_games;     // store_game_key of each store's game found
+    std::vector<std::string> stale_launch_files;  // of games their store no longer has installed
+    std::set<std::string> stores_read_whole;       // "heroic", "lutris": every list of it was read
+    std::set<std::string> launch_file_games;       // store_game_key of each launch file already there
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

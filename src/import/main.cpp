@@ -8,12 +8,15 @@
 //                 these folders, no source of the system
 //   --desktop DIR (repeatable): likewise, a Desktop folder
 //   --epic DIR (repeatable): likewise, a folder of Epic's manifests
+//   --heroic DIR, --lutris DIR (repeatable): Heroic's configuration folder,
+//                 Lutris's data folder; likewise only these
 // Exit 0 on success (also when nothing is new); 1 with one line on standard
 // error when nothing could be done; 2 for bad usage.
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/import.h"
 #include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/steam.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -27,7 +30,7 @@ namespace {
 const char usage[] =
     "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
     "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n"
-    "                      [--desktop DIR]... [--epic DIR]...\n";
+    "                      [--desktop DIR]... [--epic DIR]... [--heroic DIR]... [--lutris DIR]...\n";
 
 // Far beyond any real configuration, as the launcher's own limit.
 constexpr size_t max_config_bytes = size_t{64} << 20;
@@ -85,6 +88,10 @@ int main(int argc, char** argv)
             ok = value(&given.desktop, nullptr);
         else if (std::strcmp(a, "--epic") == 0)
             ok = value(&given.epic, nullptr);
+        else if (std::strcmp(a, "--heroic") == 0)
+            ok = value(&given.heroic, nullptr);
+        else if (std::strcmp(a, "--lutris") == 0)
+            ok = value(&given.lutris, nullptr);
         else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             put(stdout, usage);
             return 0;
@@ -124,9 +131,11 @@ int main(int argc, char** argv)
     }
 
     const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
-                             given.desktop.empty() && given.epic.empty();
+                             given.desktop.empty() && given.epic.empty() && given.heroic.empty() &&
+                             given.lutris.empty();
     ImportSources sources = from_system ? system_sources() : given;
     sources.launch_dir = launch_folder_beside(config_path, write);
+    sources.launch_folder = launch_folder_for(config_path);
     const Found found = find_everything(sources);
     // A client is looked for only where Steam itself was found.
     const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
@@ -135,19 +144,36 @@ int main(int argc, char** argv)
 
     const ConfigAdditions& add = plan.additions;
     const bool nothing_new = add.tools.empty() && add.games.empty() && !add.steam;
+    const bool files_to_change = !plan.launch_files_again.empty() || !plan.stale_launch_files.empty();
     if (!write) {
         const std::string where = exists ? config_path : config_path + " (there is none yet: it would be made)";
-        put(stdout, nothing_new ? "Nothing new to add to " + where + "\n"
-                                : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
+        put(stdout, nothing_new && !files_to_change
+                        ? "Nothing new to add to " + where + "\n"
+                        : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
-    // Before the configuration, so that it never names a launch file not yet there.
     std::string launch_error;
-    if (!write_launch_files(found, sources.launch_dir, launch_error) ||
-        (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error)))
+    if (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error))
         return fail("nothing written to " + config_path + ": " + launch_error);
+    // Launch files first: the configuration never names one that is not there.
+    // The reason one could not be written, or empty.
+    auto write_launch_files = [&](const std::vector<LaunchFile>& files) {
+        for (const LaunchFile& f : files)
+            if (!platform_write_program_file(f.path, f.bytes, os))
+                return "cannot write " + f.path + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code});
+        return std::string();
+    };
+    if (const std::string why = write_launch_files(plan.launch_files_again); !why.empty())
+        return fail(why);
+    for (const std::string& stale : plan.stale_launch_files)
+        if (!platform_remove_file(stale, os))
+            return fail("cannot remove " + stale + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    const std::string changed_files =
+        files_to_change ? " (" + count(plan.launch_files_again.size(), "launch file", "launch files") + " made again, " +
+                              count(plan.stale_launch_files.size(), "launch file", "launch files") + " of games gone removed)"
+                        : std::string();
     if (nothing_new && exists) {
-        put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");
+        put(stdout, "Nothing new to add; " + config_path + " is unchanged" + changed_files + "\n");
         return 0;
     }
     std::string text, error;
@@ -155,12 +181,17 @@ int main(int argc, char** argv)
                              : new_config_text(builtin_example_config(), add, text, error);
     if (!made)
         return fail("nothing written to " + config_path + ": " + error);
+    if (const std::string why = write_launch_files(plan.launch_files); !why.empty())
+        return fail("nothing written to " + config_path + ": " + why);
     const std::string backup = config_path + ".bak";
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +
                     render_config_error({ConfigError::Kind::Os, os.text, os.code}));
     put(stdout, "Added " + count(add.games.size(), "game", "games") + " and " + count(add.tools.size(), "tool", "tools") +
                     (add.steam ? " and the Steam client" : "") + " to " + config_path +
-                    (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
+                    (plan.launch_files.empty() ? std::string()
+                                               : " (" + count(plan.launch_files.size(), "launch file", "launch files") +
+                                                     " in " + sources.launch_folder + ")") +
+                    (exists ? " (the previous file is kept as " + backup + ")" : " (a new file)") + changed_files + "\n");
     return 0;
 }

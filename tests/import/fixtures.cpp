@@ -2,6 +2,7 @@
 
 #include "import/found.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -51,6 +52,41 @@ std::string read_whole(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+#ifndef _WIN32
+ScopedEnv::ScopedEnv(std::vector<std::pair<std::string, const char*>> values)
+{
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
+}
+
+std::string write_script(const TempTree& tree, const std::string& relative, const std::string& body)
+{
+    const std::string p = tree.write(relative, "#!/bin/sh\n" + body);
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+#endif
+
+std::string quote_escaped(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::map<std::string, int> reason_counts(const Found& found)

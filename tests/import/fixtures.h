@@ -26,6 +26,27 @@ struct TempTree {
 
 std::string read_whole(const std::string& path);
 
+// Backslashes and double quotes escaped with a backslash, as JSON and
+// Steam's KeyValues want them inside a quoted text.
+std::string quote_escaped(const std::string& s);
+
+#ifndef _WIN32
+// Sets (or, with null, unsets) environment variables for the object's life.
+struct ScopedEnv {
+    explicit ScopedEnv(std::vector<std::pair<std::string, const char*>> values);
+    ScopedEnv(const std::string& name, const char* value) : ScopedEnv(std::vector{std::pair{name, value}}) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// An executable shell script at `relative` in the tree; returns its path.
+std::string write_script(const TempTree& tree, const std::string& relative, const std::string& body);
+#endif
+
 struct Found;
 // How many skips each reason has, the reason cut before its " (detail)".
 std::map<std::string, int> reason_counts(const Found& found);
