@@ -1,5 +1,7 @@
 #include "import/heroic.h"
 
+#include "import/gog.h"
+
 #include "import/json_tree.h"
 #include "import/launch_file.h"
 #include "import/strings.h"
@@ -14,18 +16,6 @@ namespace {
 
 // A list of thousands of games is a few megabytes.
 constexpr size_t max_store_list = size_t{32} << 20;
-constexpr size_t max_info_file = size_t{1} << 20;
-
-bool read_json(std::string_view bytes, JsonNode& root, JsonNode::Kind kind, std::string& error)
-{
-    if (!parse_json_tree(bytes, root, error))
-        return false;
-    if (root.kind != kind) {
-        error = kind == JsonNode::Kind::Object ? "not a JSON object" : "not a JSON array";
-        return false;
-    }
-    return true;
-}
 
 // Fields both lists share; false when the entry names no game or folder.
 bool read_game(const JsonNode& entry, const std::string& id, const char* runner, HeroicGame& g)
@@ -56,7 +46,7 @@ std::string folder_name(const std::string& path)
 bool parse_legendary_installed(std::string_view bytes, std::vector<HeroicGame>& games, std::string& error)
 {
     JsonNode root;
-    if (!read_json(bytes, root, JsonNode::Kind::Object, error))
+    if (!parse_json_object(bytes, root, error))
         return false;
     for (const auto& [key, entry] : root.members) {
         HeroicGame g;
@@ -70,7 +60,7 @@ bool parse_legendary_installed(std::string_view bytes, std::vector<HeroicGame>& 
 bool parse_heroic_gog_installed(std::string_view bytes, std::vector<HeroicGame>& games, std::string& error)
 {
     JsonNode root;
-    if (!read_json(bytes, root, JsonNode::Kind::Object, error))
+    if (!parse_json_object(bytes, root, error))
         return false;
     const JsonNode* list = json_member(root, "installed");
     if (!list || list->kind != JsonNode::Kind::Array) {
@@ -83,20 +73,6 @@ bool parse_heroic_gog_installed(std::string_view bytes, std::vector<HeroicGame>&
         if (id && read_game(entry, *id, "gog", g))
             games.push_back(std::move(g));
     }
-    return true;
-}
-
-bool parse_gog_info_name(std::string_view bytes, std::string& name, std::string& error)
-{
-    JsonNode root;
-    if (!read_json(bytes, root, JsonNode::Kind::Object, error))
-        return false;
-    const std::string* n = json_string(root, "name");
-    if (!n || n->empty()) {
-        error = "no name";
-        return false;
-    }
-    name = *n;
     return true;
 }
 
@@ -162,7 +138,10 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
                 }
                 if (g.title.empty()) {  // GOG's list has none: the game's own .info, else its folder
                     const std::string info = platform_join(g.install_path, "goggame-" + g.id + ".info");
-                    if (!platform_read_file(info, bytes, os, max_info_file) || !parse_gog_info_name(bytes, g.title, error))
+                    GogInfo gog;
+                    if (platform_read_file(info, bytes, os, gog_info_max_bytes) && parse_gog_info(bytes, gog, error))
+                        g.title = gog.name;
+                    if (g.title.empty())
                         g.title = folder_name(g.install_path);
                 }
                 const std::string address = heroic_address(g);

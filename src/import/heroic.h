@@ -26,9 +26,6 @@ bool parse_legendary_installed(std::string_view bytes, std::vector<HeroicGame>& 
 // "is_dlc", ...}]}.
 bool parse_heroic_gog_installed(std::string_view bytes, std::vector<HeroicGame>& games, std::string& error);
 
-// A GOG game folder's goggame-<id>.info: its "name".
-bool parse_gog_info_name(std::string_view bytes, std::string& name, std::string& error);
-
 // heroic://launch?appName=<id>&runner=<runner>, or empty when the id is not
 // plain (letters, digits, '.', '_', '-'), as every store's ids are.
 std::string heroic_address(const HeroicGame& game);

@@ -94,6 +94,8 @@ struct TreeReader {
 bool parse_json_tree(std::string_view bytes, JsonNode& root, std::string& error)
 {
     root = JsonNode{};
+    if (bytes.starts_with("\xEF\xBB\xBF"))  // Windows' editors and some stores write one
+        bytes.remove_prefix(3);
     if (!json_valid_utf8(bytes)) {
         error = "not UTF-8";
         return false;
@@ -109,13 +111,25 @@ bool parse_json_tree(std::string_view bytes, JsonNode& root, std::string& error)
     return ok;
 }
 
+bool parse_json_object(std::string_view bytes, JsonNode& root, std::string& error)
+{
+    if (!parse_json_tree(bytes, root, error))
+        return false;
+    if (root.kind != JsonNode::Kind::Object) {
+        error = "not a JSON object";
+        return false;
+    }
+    return true;
+}
+
 const JsonNode* json_member(const JsonNode& object, std::string_view key)
 {
     if (object.kind != JsonNode::Kind::Object)
         return nullptr;
-    for (const auto& [k, v] : object.members)
-        if (k == key)
-            return &v;
+    // The last of a repeated key, as the stores' own readers take it.
+    for (auto it = object.members.rbegin(); it != object.members.rend(); ++it)
+        if (it->key == key)
+            return &it->value;
     return nullptr;
 }
 
@@ -123,6 +137,12 @@ const std::string* json_string(const JsonNode& object, std::string_view key)
 {
     const JsonNode* v = json_member(object, key);
     return v && v->kind == JsonNode::Kind::String ? &v->text : nullptr;
+}
+
+std::string json_text(const JsonNode& object, std::string_view key)
+{
+    const std::string* s = json_string(object, key);
+    return s ? *s : std::string();
 }
 
 bool json_true(const JsonNode& object, std::string_view key)

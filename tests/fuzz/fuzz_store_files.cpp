@@ -2,7 +2,7 @@
 // byte chooses the reader, the rest is the file:
 //   0  binary KeyValues and the shortcuts.vdf reader on top of it;
 //   1  Internet shortcuts (.url) and the stores' addresses in them;
-//   2  Epic's manifests and list of installs, GOG's .info (JSON, through JsonWalk).
+//   2  Epic's manifests and list of installs, GOG's .info (JSON, through the tree).
 // Besides "no crash, no hang, no undefined behaviour" it checks that the
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name

@@ -21,6 +21,7 @@
 
 #include "config/json_reader.h"
 #include "import/desktop_entry.h"
+#include "import/gog.h"
 #include "import/heroic.h"
 #include "import/json_tree.h"
 #include "import/launch_file.h"
@@ -113,9 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JsonNode root;
     std::string error;
     const bool tree = parse_json_tree(text, root, error);
-    if (json_valid_utf8(text)) {
+    std::string_view body = text;  // the tree passes over a byte-order mark
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    if (json_valid_utf8(body)) {
         JsonError e;
-        const bool syntax = json_check_syntax(text, e);
+        const bool syntax = json_check_syntax(body, e);
         bool bounded = true;
         for (const char* allowed : {"nested deeper", "more than", json_code_message(JsonCode::LoneLeadingSurrogateInHexEscape),
                                     json_code_message(JsonCode::UnexpectedEndOfHexEscape)})
@@ -138,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<HeroicGame> legendary, gog;
     const bool l = parse_legendary_installed(text, legendary, error);
     const bool g = parse_heroic_gog_installed(text, gog, error);
-    std::string name;
-    const bool info = parse_gog_info_name(text, name, error);
+    GogInfo gog_info;
+    const bool info = parse_gog_info(text, gog_info, error);
     if ((l || g || info) && !tree)
         fail("a store list read from text the tree reader refuses", std::string(text));
     check_launch_files(legendary);

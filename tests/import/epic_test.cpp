@@ -55,7 +55,7 @@ TEST(EpicManifest, FieldsAndBrokenFiles)
         {"empty", "", "EOF while parsing a value at line 1 column 0"},
         {"cut short", manifest("A", "C:\\A").substr(0, 60), "EOF while parsing a string at line 4"},
         {"a trailing comma", "{\"AppName\": \"A\",}", "trailing comma at line 1 column 17"},
-        {"no object", "[1, 2]", "no AppName"},
+        {"no object", "[1, 2]", "not a JSON object"},
         {"no AppName", "{\"InstallLocation\": \"C:\\\\A\"}", "no AppName"},
         {"no InstallLocation", "{\"AppName\": \"A\", \"InstallLocation\": 5}", "no InstallLocation"},
         {"not UTF-8", "{\"AppName\": \"\xff\"}", "not UTF-8"},
