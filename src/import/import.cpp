@@ -37,18 +37,14 @@ ImportSources system_sources()
 Found find_everything(const ImportSources& sources)
 {
     Found found;
-    find_present_launch_files(sources.launch_folder, found);
+    find_present_launch_files(sources.launch_dir, found);
     find_steam_games(sources.steam, found);
     find_steam_shortcuts(sources.steam, sources.launch_dir, found);
     find_epic_games(sources.epic, sources.launch_dir, found);
     find_gog_games(sources.gog, sources.launch_dir, found);
     find_ubisoft_games(sources.ubisoft, sources.launch_dir, found);
-    find_heroic_games(sources.heroic, sources.launch_folder, found);
-    find_lutris_games(sources.lutris, sources.launch_folder, found);
-    if (!sources.whole_system) {
-        found.stale_launch_files.clear();
-        found.stores_read_whole.clear();
-    }
+    find_heroic_games(sources.heroic, sources.launch_dir, found);
+    find_lutris_games(sources.lutris, sources.launch_dir, found);
     find_start_menu_programs(sources.start_menu, sources.desktop, sources.launch_dir, found);
     if (sources.shell_apps) {
         std::vector<ShellApp> apps;
@@ -59,6 +55,18 @@ Found find_everything(const ImportSources& sources)
             found.skip("Applications folder unreadable (" + os.text + ")", "shell:AppsFolder");
     }
     find_desktop_applications(sources.applications, system_desktop_context(), found);
+    if (sources.whole_system) {
+        // The Windows stores are read whole whenever the system is: a launch
+        // file of theirs that no game found names any more is a game gone.
+        std::set<std::string> installed;
+        for (const LaunchFile& f : found.launch_files)
+            installed.insert(launch_file_stem_of(f.path));
+        for (const char* store : {"steam", "epic", "gog", "uplay", "xbox"})
+            find_stale_launch_files(sources.launch_dir, store, installed, found);
+    } else {
+        found.stale_launch_files.clear();
+        found.stores_read_whole.clear();
+    }
     return found;
 }
 

@@ -24,10 +24,9 @@ struct ImportSources {
     std::vector<std::string> heroic;        // Heroic configuration folders
     std::vector<std::string> lutris;        // Lutris data folders (holding pga.db)
 
-    // Where the games started through an address get their launch files
+    // Where the games started through their store get their launch files
     // (launch_files.h): beside the configuration.
     std::string launch_dir;
-    std::string launch_folder;              // where games' launch files go (launch_file.h)
     // Every folder of each store on this system: only then can a game the
     // store does not list be taken as gone (its launch file removed, its
     // store's shortcut passed over). Not with folders named by hand.

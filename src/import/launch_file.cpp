@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace {
 
 // Ours are a few hundred bytes.
@@ -79,16 +81,6 @@ std::string query_value(std::string_view query, std::string_view name)
 
 }  // namespace
 
-std::string launch_folder_for(const std::string& config_path)
-{
-    // From the root: the launcher starts the file from wherever it runs.
-    std::string dir = platform_dir_name(config_path), real;
-    OsError os;
-    if (platform_real_path(dir, real, os))
-        dir = real;
-    return platform_join(dir, "zyl_run_launch");
-}
-
 bool launch_file_text(const std::string& name, const std::vector<std::string>& args, std::string& text,
                       std::string& error)
 {
@@ -150,6 +142,15 @@ std::string launch_file_stem(const std::string& store, const std::string& id)
     return store + "-" + id;
 }
 
+std::string launch_file_stem_of(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    for (std::string_view form : {std::string_view(".desktop"), std::string_view(".cmd")})
+        if (name.ends_with(form))
+            return name.substr(0, name.size() - form.size());
+    return std::string();
+}
+
 void find_stale_launch_files(const std::string& folder, const std::string& store,
                              const std::set<std::string>& installed, Found& found)
 {
@@ -158,12 +159,12 @@ void find_stale_launch_files(const std::string& folder, const std::string& store
     if (folder.empty() || !platform_list_dir(folder, entries, os))
         return;  // none made yet
     sort_entries(entries);
-    const std::string head = store + "-", tail = ".desktop";
     for (const DirEntry& e : entries) {
-        if (e.kind != PathKind::File || !e.name.starts_with(head) || !e.name.ends_with(tail))
-            continue;
-        if (!installed.count(e.name.substr(0, e.name.size() - tail.size())))
-            found.stale_launch_files.push_back(platform_join(folder, e.name));
+        const std::string path = platform_join(folder, e.name), stem = launch_file_stem_of(path);
+        if (e.kind == PathKind::File && stem.starts_with(store + "-") && !installed.count(stem) &&
+            std::find(found.stale_launch_files.begin(), found.stale_launch_files.end(), path) ==
+                found.stale_launch_files.end())
+            found.stale_launch_files.push_back(path);
     }
 }
 

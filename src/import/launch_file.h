@@ -14,9 +14,6 @@
 
 #include "import/found.h"
 
-// The folder of launch files beside a configuration file, from the root.
-std::string launch_folder_for(const std::string& config_path);
-
 // The file's text: a "#!" line running `args` through /bin/sh, then a
 // [Desktop Entry] whose Exec is the same command. False with the reason when
 // an argument holds a character outside the plain set both forms can carry
@@ -37,10 +34,14 @@ void add_launched_game(Found& found, const std::string& folder, const std::strin
 // The launch file's name (without ".desktop") of a game of a store.
 std::string launch_file_stem(const std::string& store, const std::string& id);
 
-// After a store was read whole: its launch files in `folder` (named
-// <store>-...desktop) whose game is not among `installed` (stems of the
-// games it has installed, shown or not) are stale: their game is gone, and
-// removing the file shows its entry missing.
+// The stem of a launch file's path (its name without .desktop or .cmd), or
+// empty when it is none.
+std::string launch_file_stem_of(const std::string& path);
+
+// The one rule for launch files gone stale, run after a store was read whole:
+// its launch files in `folder` (named <store>-...) whose stem is not among
+// `installed` (the stems of the games it has installed, shown or not) belong
+// to games gone; --write removes them, so their entries show missing.
 void find_stale_launch_files(const std::string& folder, const std::string& store,
                              const std::set<std::string>& installed, Found& found);
 

@@ -42,10 +42,14 @@ std::string batch_text(const std::string& s, bool quoted)
 
 std::string launch_folder_beside(const std::string& config_path, bool make)
 {
-    const std::string dir = platform_join(platform_dir_name(config_path), "zyl_run_launch");
+    // From the root: the launcher starts the file from wherever it runs.
+    std::string parent = platform_dir_name(config_path), real;
+    OsError os;
+    if (platform_real_path(parent, real, os))
+        parent = real;
+    const std::string dir = platform_join(parent, "zyl_run_launch");
     if (dir.find(' ') == std::string::npos)
         return dir;
-    OsError os;
     if (make)
         platform_make_dir(dir, os);  // a failure is reported when the files are written
     std::string short_dir;
@@ -113,48 +117,14 @@ bool add_game_of_url(Found& found, const std::string& launch_dir, std::string na
     return false;
 }
 
-bool remove_stale_launch_files(const Found& found, const std::string& launch_dir, std::string& error)
+bool write_launch_files(const std::vector<LaunchFile>& files, std::string& error)
 {
-    std::vector<DirEntry> entries;
-    OsError os;
-    if (!platform_list_dir(launch_dir, entries, os))
-        return true;  // none yet
-    static constexpr std::string_view stores[] = {"steam-", "epic-", "gog-", "uplay-", "xbox-"};
-    for (const DirEntry& e : entries) {
-        const bool ours = e.kind == PathKind::File && e.name.ends_with(".cmd") &&
-                          std::any_of(std::begin(stores), std::end(stores),
-                                      [&](std::string_view s) { return e.name.starts_with(s); });
-        const std::string path = platform_join(launch_dir, e.name);
-        if (!ours || std::any_of(found.launch_files.begin(), found.launch_files.end(),
-                                 [&](const LaunchFile& f) { return f.path == path; }))
-            continue;
-        if (!platform_remove_file(path, os)) {
-            error = "cannot remove " + path + ": " + os.text;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool write_launch_files(const Found& found, const std::string& launch_dir, std::string& error)
-{
-    if (found.launch_files.empty())
-        return true;
-    OsError os;
-    if (!platform_make_dir(launch_dir, os)) {
-        error = "cannot make " + launch_dir + ": " + os.text;
-        return false;
-    }
-    for (const LaunchFile& f : found.launch_files) {
+    for (const LaunchFile& f : files) {
         std::string now;
-        const bool exists = platform_read_file(f.path, now, os, max_launch_file);
-        if (exists && now == f.bytes)
+        OsError os;
+        if (platform_read_file(f.path, now, os, max_launch_file) && now == f.bytes)
             continue;
-        if (!exists && platform_path_kind(f.path) != PathKind::Missing) {
-            error = "cannot read " + f.path + ": " + os.text;
-            return false;
-        }
-        if (!platform_replace_file(f.path, f.bytes, exists ? &now : nullptr, std::string(), os)) {
+        if (!platform_write_program_file(f.path, f.bytes, os)) {
             error = "cannot write " + f.path + ": " + os.text;
             return false;
         }

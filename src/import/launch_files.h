@@ -11,10 +11,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/found.h"
 
-// "zyl_run_launch" beside the configuration file. cmd, which starts a launch
+// "zyl_run_launch" beside the configuration file, from the root. cmd, which starts a launch
 // file, splits an unquoted path at its blanks, so where the path has one the
 // folder's short (8.3) name is used on Windows when the volume has such names:
 // with `make` the folder is made first (a short name exists only for what
@@ -43,12 +44,7 @@ void add_url_game(Found& found, const std::string& launch_dir, std::string name,
 // through its launch file. False (nothing added) when the address names none.
 bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url);
 
-// Removes the launch files in `launch_dir` that no game found names any
-// more (a game uninstalled since the last import: its entry then shows it
-// missing); only files named as launch files are touched. For an import that
-// read every source of the system, not a part of them. False with the first error.
-bool remove_stale_launch_files(const Found& found, const std::string& launch_dir, std::string& error);
-
-// Writes each launch file whose bytes differ from what is there (the folder
-// made first), each new-then-renamed. False with the first error.
-bool write_launch_files(const Found& found, const std::string& launch_dir, std::string& error);
+// Writes each launch file whose bytes differ from what is there (its folder
+// made when missing), each new-then-renamed, and a program on POSIX. False
+// with the first error.
+bool write_launch_files(const std::vector<LaunchFile>& files, std::string& error);

@@ -135,7 +135,6 @@ int main(int argc, char** argv)
                              given.lutris.empty();
     ImportSources sources = from_system ? system_sources() : given;
     sources.launch_dir = launch_folder_beside(config_path, write);
-    sources.launch_folder = launch_folder_for(config_path);
     const Found found = find_everything(sources);
     // A client is looked for only where Steam itself was found.
     const std::string client = sources.steam.empty() ? std::string() : find_steam_client(sources.steam);
@@ -152,19 +151,10 @@ int main(int argc, char** argv)
                         : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
-    std::string launch_error;
-    if (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error))
-        return fail("nothing written to " + config_path + ": " + launch_error);
     // Launch files first: the configuration never names one that is not there.
-    // The reason one could not be written, or empty.
-    auto write_launch_files = [&](const std::vector<LaunchFile>& files) {
-        for (const LaunchFile& f : files)
-            if (!platform_write_program_file(f.path, f.bytes, os))
-                return "cannot write " + f.path + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code});
-        return std::string();
-    };
-    if (const std::string why = write_launch_files(plan.launch_files_again); !why.empty())
-        return fail(why);
+    std::string launch_error;
+    if (!write_launch_files(plan.launch_files_again, launch_error))
+        return fail(launch_error);
     for (const std::string& stale : plan.stale_launch_files)
         if (!platform_remove_file(stale, os))
             return fail("cannot remove " + stale + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code}));
@@ -181,8 +171,8 @@ int main(int argc, char** argv)
                              : new_config_text(builtin_example_config(), add, text, error);
     if (!made)
         return fail("nothing written to " + config_path + ": " + error);
-    if (const std::string why = write_launch_files(plan.launch_files); !why.empty())
-        return fail("nothing written to " + config_path + ": " + why);
+    if (!write_launch_files(plan.launch_files, launch_error))
+        return fail("nothing written to " + config_path + ": " + launch_error);
     const std::string backup = config_path + ".bak";
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +
@@ -191,7 +181,7 @@ int main(int argc, char** argv)
                     (add.steam ? " and the Steam client" : "") + " to " + config_path +
                     (plan.launch_files.empty() ? std::string()
                                                : " (" + count(plan.launch_files.size(), "launch file", "launch files") +
-                                                     " in " + sources.launch_folder + ")") +
+                                                     " in " + sources.launch_dir + ")") +
                     (exists ? " (the previous file is kept as " + backup + ")" : " (a new file)") + changed_files + "\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 // The importer's own launch files: their names, and the batch file that
 // starts a program in its folder.
+#include "import/launch_file.h"
 #include "import/launch_files.h"
 
 #include "platform/files.h"
@@ -36,8 +37,8 @@ TEST(LaunchFiles, TheBatchFile)
 namespace {
 
 // Written where none was, rewritten only when its bytes differ; a launch
-// file no game names any more is removed, nothing else in the folder.
-TEST(LaunchFiles, WrittenOnceAndRemovedWhenTheGameIsGone)
+// file no game names any more is found stale, nothing else in the folder.
+TEST(LaunchFiles, WrittenOnceAndStaleWhenTheGameIsGone)
 {
     TempTree t;
     const std::string launch = t.path("launch");
@@ -45,18 +46,23 @@ TEST(LaunchFiles, WrittenOnceAndRemovedWhenTheGameIsGone)
     add_url_game(found, launch, "A", "epic", "A", "x://a");
     add_url_game(found, launch, "B", "gog", "B", "x://b");
     std::string error;
-    ASSERT_TRUE(write_launch_files(found, launch, error)) << error;
+    ASSERT_TRUE(write_launch_files(found.launch_files, error)) << error;
     EXPECT_EQ(read_whole(platform_join(launch, "epic-A.cmd")), batch_launch_text("x://a", "", ""));
     t.write("launch/epic-A.cmd", "changed by hand");
     t.write("launch/notes.txt", "mine");
     t.write("launch/steam-1.cmd", "a game uninstalled since");
-    ASSERT_TRUE(write_launch_files(found, launch, error)) << error;
+    ASSERT_TRUE(write_launch_files(found.launch_files, error)) << error;
     EXPECT_EQ(read_whole(platform_join(launch, "epic-A.cmd")), batch_launch_text("x://a", "", ""));
-    ASSERT_TRUE(remove_stale_launch_files(found, launch, error)) << error;
-    EXPECT_EQ(platform_path_kind(platform_join(launch, "steam-1.cmd")), PathKind::Missing);
-    EXPECT_EQ(platform_path_kind(platform_join(launch, "gog-B.cmd")), PathKind::File);
-    EXPECT_EQ(read_whole(platform_join(launch, "notes.txt")), "mine");
-    EXPECT_TRUE(remove_stale_launch_files(found, t.path("none"), error)) << "no folder yet";
+    std::set<std::string> installed;
+    for (const LaunchFile& f : found.launch_files)
+        installed.insert(launch_file_stem_of(f.path));
+    for (const char* store : {"steam", "epic", "gog"})
+        find_stale_launch_files(launch, store, installed, found);
+    EXPECT_EQ(found.stale_launch_files, std::vector<std::string>{platform_join(launch, "steam-1.cmd")})
+        << "only a launch file no game names, nothing else in the folder";
+    Found none;
+    find_stale_launch_files(t.path("none"), "steam", installed, none);
+    EXPECT_TRUE(none.stale_launch_files.empty()) << "no folder yet";
 }
 
 }  // namespace
