@@ -34,7 +34,7 @@ std::string make_tool(const DesktopEntry& e, const std::string& path, const Desk
     // left behind by a game the store, read whole, no longer has, or of a
     // game imported before (its launch file is there).
     if (const std::string key = store_game_key(args); !key.empty()) {
-        if (found.store_games.count(key))
+        if (found.game_keys.count(key))
             return "same game found twice";
         if (found.stores_read_whole.count(key.substr(0, key.find(':'))))
             return "game no longer installed in its store";

@@ -1,7 +1,7 @@
 #include "import/epic.h"
 
 #include "import/json_tree.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -157,8 +157,10 @@ void find_epic_games(const std::vector<std::string>& manifest_dirs, const std::s
                 continue;
             }
             if (!m.launch_executable.empty())
-                found.game_programs.push_back(platform_join(m.install_location, m.launch_executable));
-            add_url_game(found, launch_dir, name, "epic", m.app_name, epic_launch_url(m));
+                found.game_keys.insert(program_game_key(platform_join(m.install_location, m.launch_executable)));
+            LaunchCommand command;
+            command.address = epic_launch_url(m);
+            add_launch_file_game(found, launch_dir, "epic", m.app_name, name, command, what);
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "import/gog.h"
 
 #include "import/json_tree.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/strings.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -96,9 +96,12 @@ void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string
             found.skip("game program missing", what + " -> " + exe);
             continue;
         }
-        found.game_programs.push_back(exe);
-        add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id),
-                             batch_launch_text(exe, args, working));
+        found.game_keys.insert(program_game_key(exe));
+        LaunchCommand command;
+        command.program = exe;
+        command.arguments = args;
+        command.working_dir = working;
+        add_launch_file_game(found, launch_dir, "gog", g.id, name, command, what);
     }
 }
 

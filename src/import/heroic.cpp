@@ -149,8 +149,9 @@ void find_heroic_games(const std::vector<std::string>& heroic_dirs, const std::s
                     found.skip("store id with unexpected characters", what);
                     continue;
                 }
-                add_launched_game(found, launch_folder, stem, g.title,
-                                  {"xdg-open", address}, store_game_key({address}), what);
+                LaunchCommand command;
+                command.address = address;
+                add_launch_file_game(found, launch_folder, store, g.id, g.title, command, what);
             }
         }
     }

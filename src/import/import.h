@@ -25,7 +25,7 @@ struct ImportSources {
     std::vector<std::string> lutris;        // Lutris data folders (holding pga.db)
 
     // Where the games started through their store get their launch files
-    // (launch_files.h): beside the configuration.
+    // (launch_file.h): beside the configuration.
     std::string launch_dir;
     // Every folder of each store on this system: only then can a game the
     // store does not list be taken as gone (its launch file removed, its

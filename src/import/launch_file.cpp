@@ -1,20 +1,60 @@
 #include "import/launch_file.h"
 
 #include "import/desktop_entry.h"
+#include "import/internet_shortcut.h"
 #include "import/strings.h"
 #include "import/walk.h"
 #include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "text/lower.h"
 
 #include <algorithm>
 
 namespace {
 
-// Ours are a few hundred bytes.
+// Launch files are a few hundred bytes.
 constexpr size_t max_launch_file = size_t{64} << 10;
 
 // Linux reads the first 255 bytes of a "#!" line (127 before 5.1).
 constexpr size_t max_first_line = 255;
+
+// The form this system starts: a batch file on Windows, a desktop entry elsewhere.
+bool batch_form()
+{
+    return platform_windows_program_rules();
+}
+
+std::string_view form_extension()
+{
+    return batch_form() ? ".cmd" : ".desktop";
+}
+
+// Text for a batch file's line: % doubled (cmd would take it for a
+// variable), a line break made a blank (it would end the line). Inside
+// quotes (`quoted`) a quote would end them: it is written %22, which an
+// address reads as a quote and no path holds. Outside quotes, & | < > ^ are
+// escaped with ^, or cmd would take them as its own.
+std::string batch_text(const std::string& s, bool quoted)
+{
+    std::string out;
+    bool in_quotes = quoted;
+    for (char c : s) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+        if (c == '"' && quoted) {
+            out += "%%22";
+            continue;
+        }
+        if (c == '"')
+            in_quotes = !in_quotes;
+        if (!in_quotes && (c == '&' || c == '|' || c == '<' || c == '>' || c == '^'))
+            out += '^';
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
 
 // Letters, digits and the punctuation of `others`.
 bool char_in(unsigned char c, std::string_view others)
@@ -23,9 +63,10 @@ bool char_in(unsigned char c, std::string_view others)
            others.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// What a launch file carries; of these only ? & = mean something to the
-// shell or an Exec line, so a word holding one is quoted.
-constexpr std::string_view command_punctuation = "._-/:?=&@+,", word_punctuation = "._-/:@+,";
+// What a desktop launch file carries; of these only the blank and ? & = %
+// mean something to the shell or an Exec line, so a word holding one is
+// quoted (and % is doubled in Exec, where it starts a field code).
+constexpr std::string_view command_punctuation = "._-/:?=&@+,% ", word_punctuation = "._-/:@+,";
 
 // An argument as a word of both /bin/sh and a desktop entry's Exec: as it
 // is, or in double quotes when it holds a character either treats specially.
@@ -79,16 +120,68 @@ std::string query_value(std::string_view query, std::string_view name)
     return std::string();
 }
 
+// The words a desktop entry runs for `command`: an address through
+// xdg-open, the system's opener of addresses; a program with its
+// arguments split at blanks (a quote is refused as the form's other
+// special characters are).
+std::vector<std::string> desktop_args(const LaunchCommand& command)
+{
+    if (!command.address.empty())
+        return {"xdg-open", command.address};
+    std::vector<std::string> args{command.program};
+    for (std::string& a : split_nonempty(command.arguments, ' '))
+        args.push_back(std::move(a));
+    return args;
+}
+
 }  // namespace
 
-bool launch_file_text(const std::string& name, const std::vector<std::string>& args, std::string& text,
-                      std::string& error)
+std::string launch_folder_beside(const std::string& config_path, bool make)
 {
-    if (args.empty()) {
+    // From the root: the launcher starts the file from wherever it runs.
+    std::string parent = platform_dir_name(config_path), real;
+    OsError os;
+    if (platform_real_path(parent, real, os))
+        parent = real;
+    const std::string dir = platform_join(parent, "zyl_run_launch");
+    if (dir.find(' ') == std::string::npos)
+        return dir;
+    if (make)
+        platform_make_dir(dir, os);  // a failure is reported when the files are written
+    std::string short_dir;
+    return platform_short_path(dir, short_dir) ? short_dir : dir;
+}
+
+std::string launch_file_stem(std::string_view store, std::string_view id)
+{
+    return std::string(store) + '-' + escape_bytes(id, ".-", '_');
+}
+
+std::string launch_file_stem_of(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    return name.ends_with(form_extension()) ? name.substr(0, name.size() - form_extension().size()) : std::string();
+}
+
+std::string batch_launch_text(const std::string& program, const std::string& arguments, const std::string& working_dir)
+{
+    std::string script = "@echo off\r\n";
+    if (!working_dir.empty())
+        script += "cd /d \"" + batch_text(working_dir, true) + "\"\r\n";
+    script += "start \"\" \"" + batch_text(program, true) + "\"";
+    if (!arguments.empty())
+        script += " " + batch_text(arguments, false);
+    return script + "\r\n";
+}
+
+bool desktop_launch_text(const std::string& name, const std::vector<std::string>& args,
+                         const std::string& working_dir, std::string& text, std::string& error)
+{
+    if (args.empty() || args.front().empty()) {
         error = "nothing to start";
         return false;
     }
-    std::string command;
+    std::string command, exec;
     for (const std::string& a : args) {
         for (unsigned char c : a)
             if (!char_in(c, command_punctuation)) {
@@ -101,9 +194,18 @@ bool launch_file_text(const std::string& name, const std::vector<std::string>& a
         }
         command += (command.empty() ? "" : " ") + word(a);
     }
+    for (char c : command)
+        exec += c == '%' ? std::string("%%") : std::string(1, c);
+    for (unsigned char c : working_dir)
+        if (c < 0x80 && !char_in(c, command_punctuation)) {
+            error = "its working folder holds a character a launch file does not carry";
+            return false;
+        }
     // env -S splits the rest of the line; sh gets the file's own path as $1
     // and leaves it unused.
-    const std::string first = "#!/usr/bin/env -S /bin/sh -c 'exec " + command + "' zyl_run";
+    const std::string first = "#!/usr/bin/env -S /bin/sh -c '" +
+                              (working_dir.empty() ? std::string() : "cd " + word(working_dir) + " && ") + "exec " +
+                              command + "' zyl_run";
     if (first.size() > max_first_line) {
         error = "its command is too long for a launch file";
         return false;
@@ -111,44 +213,93 @@ bool launch_file_text(const std::string& name, const std::vector<std::string>& a
     text = first + "\n# Made by zyl_run_import; zyl_run starts it as a program (the line above),\n"
                    "# a desktop starts it as the entry below. Both run the same command.\n"
                    "[Desktop Entry]\nType=Application\nName=" +
-           desktop_string(name) + "\nExec=" + command + "\nNoDisplay=true\n";
+           desktop_string(name) + "\nExec=" + exec + "\n" +
+           (working_dir.empty() ? std::string() : "Path=" + desktop_string(working_dir) + "\n") + "NoDisplay=true\n";
     return true;
 }
 
-void add_launched_game(Found& found, const std::string& folder, const std::string& stem, const std::string& name,
-                       const std::vector<std::string>& args, const std::string& store_key, const std::string& what)
+bool launch_file_for(const std::string& stem, const std::string& name, const LaunchCommand& command,
+                     std::string& file_name, std::string& text, std::string& error)
 {
-    const std::string path = platform_join(folder, stem + ".desktop");
-    std::string text, error;
-    if (!launch_file_text(name, args, text, error)) {
+    file_name = stem + std::string(form_extension());
+    if (!batch_form())
+        return desktop_launch_text(name, desktop_args(command), command.working_dir, text, error);
+    text = command.address.empty() ? batch_launch_text(command.program, command.arguments, command.working_dir)
+                                   : batch_launch_text(command.address, std::string(), command.working_dir);
+    return true;
+}
+
+void add_launch_file_game(Found& found, const std::string& launch_dir, std::string_view store, std::string_view id,
+                          const std::string& name, const LaunchCommand& command, const std::string& what)
+{
+    std::string file_name, text, error;
+    if (!launch_file_for(launch_file_stem(store, id), name, command, file_name, text, error)) {
         found.skip(error, what);
-        return;
-    }
-    if (!plain_path(path)) {
-        found.skip("launch folder's path is no plain word (blanks or shell characters)", what);
         return;
     }
     GameEntry game;
     game.name = name;
-    game.path = path;
+    game.path = platform_join(launch_dir, file_name);
+    // The launcher hands a desktop entry's path to /bin/sh as one word.
+    if (!batch_form() && !plain_path(*game.path)) {
+        found.skip("launch folder's path is no plain word (blanks or shell characters)", what);
+        return;
+    }
+    if (std::none_of(found.launch_files.begin(), found.launch_files.end(),
+                     [&](const LaunchFile& f) { return f.path == *game.path; }))
+        found.launch_files.push_back({*game.path, std::move(text)});
     found.games.push_back(std::move(game));
-    found.launch_files.push_back({path, std::move(text)});
-    if (!store_key.empty())
-        found.store_games.insert(store_key);
+    const std::string key = store_game_key(command.address.empty()
+                                               ? std::vector<std::string>{command.program, command.arguments}
+                                               : std::vector<std::string>{command.address});
+    if (!key.empty())
+        found.game_keys.insert(key);
 }
 
-std::string launch_file_stem(const std::string& store, const std::string& id)
+bool add_game_of_url(Found& found, const std::string& launch_dir, std::string name, std::string_view url)
 {
-    return store + "-" + id;
+    const UrlGame g = game_of_url(url);
+    auto add = [&](std::string_view store, std::string address) {
+        LaunchCommand command;
+        command.address = std::move(address);
+        add_launch_file_game(found, launch_dir, store, g.id, name, command, name + " (" + std::string(url) + ")");
+    };
+    switch (g.store) {
+    case UrlGame::Store::None:
+        return false;
+    case UrlGame::Store::Steam: {
+        GameEntry game;
+        game.name = std::move(name);
+        game.steam_appid = g.id;
+        found.games.push_back(std::move(game));
+        return true;
+    }
+    case UrlGame::Store::SteamShortcut:
+        add("steam", "steam://rungameid/" + g.id);
+        return true;
+    case UrlGame::Store::Epic:
+        add("epic", std::string(url));
+        return true;
+    case UrlGame::Store::Ubisoft:
+        add("uplay", "uplay://launch/" + g.id + "/0");
+        return true;
+    }
+    return false;
 }
 
-std::string launch_file_stem_of(const std::string& path)
+bool write_launch_files(const std::vector<LaunchFile>& files, std::string& error)
 {
-    const std::string name = path.substr(path.find_last_of("/\\") + 1);
-    for (std::string_view form : {std::string_view(".desktop"), std::string_view(".cmd")})
-        if (name.ends_with(form))
-            return name.substr(0, name.size() - form.size());
-    return std::string();
+    for (const LaunchFile& f : files) {
+        std::string now;
+        OsError os;
+        if (platform_read_file(f.path, now, os, max_launch_file) && now == f.bytes)
+            continue;
+        if (!platform_write_program_file(f.path, f.bytes, os)) {
+            error = "cannot write " + f.path + ": " + os.text;
+            return false;
+        }
+    }
+    return true;
 }
 
 void find_stale_launch_files(const std::string& folder, const std::string& store,
@@ -172,8 +323,8 @@ void find_present_launch_files(const std::string& folder, Found& found)
 {
     std::vector<DirEntry> entries;
     OsError os;
-    if (folder.empty() || !platform_list_dir(folder, entries, os))
-        return;
+    if (folder.empty() || batch_form() || !platform_list_dir(folder, entries, os))
+        return;  // only a desktop entry is read back: a store's desktop shortcut is what it stands for
     for (const DirEntry& e : entries) {
         std::string bytes, error;
         std::vector<std::string> args;
@@ -209,4 +360,14 @@ std::string store_game_key(const std::vector<std::string>& args)
             return "heroic:" + id;
     }
     return std::string();
+}
+
+std::string program_game_key(const std::string& path)
+{
+    std::string p = path;
+    if (platform_windows_program_rules()) {
+        std::replace(p.begin(), p.end(), '/', '\\');
+        p = utf8_lower(p);
+    }
+    return "program:" + p;
 }

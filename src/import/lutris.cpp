@@ -160,8 +160,10 @@ void find_lutris_games(const std::vector<std::string>& lutris_dirs, const std::s
                 found.skip("same game found twice", what);
                 continue;
             }
-            const std::string address = "lutris:rungameid/" + id;
-            add_launched_game(found, launch_folder, stem, g.name, {"lutris", address}, store_game_key({address}), what);
+            LaunchCommand command;
+            command.program = "lutris";
+            command.arguments = "lutris:rungameid/" + id;
+            add_launch_file_game(found, launch_folder, "lutris", id, g.name, command, what);
         }
     }
     if (read_whole) {

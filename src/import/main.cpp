@@ -15,7 +15,6 @@
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/import.h"
-#include "import/launch_files.h"
 #include "import/launch_file.h"
 #include "import/steam.h"
 #include "platform/files.h"

@@ -95,7 +95,7 @@ void check_launch_files(const std::vector<HeroicGame>& games)
             continue;
         const std::vector<std::string> args{"xdg-open", address};
         std::string text, error;
-        if (!launch_file_text(g.title, args, text, error))
+        if (!desktop_launch_text(g.title, args, "", text, error))
             continue;
         const DesktopEntry e = parse_desktop_entry(text, "");
         std::vector<std::string> back;

@@ -1,12 +1,15 @@
 #include "fixtures.h"
 
 #include "import/found.h"
+#include "platform/files.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +79,26 @@ std::string write_script(const TempTree& tree, const std::string& relative, cons
     fs::permissions(p, fs::perms::owner_all);
     return p;
 }
+
+std::string write_recorders(const TempTree& tree, const std::vector<std::string>& clients, const std::string& note)
+{
+    for (const std::string& client : clients)
+        write_script(tree, "bin/" + client,
+                     "printf '%s\\n' \"$(basename \"$0\")\" > '" + note + ".part'\n" + "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                         note + ".part'; done\nmv '" + note + ".part' '" + note + "'\n");
+    return tree.path("bin");
+}
+
+bool appears(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 #endif
 
 std::string quote_escaped(const std::string& s)
@@ -87,6 +110,31 @@ std::string quote_escaped(const std::string& s)
         out += c;
     }
     return out;
+}
+
+LaunchFile launch_file_of(const std::string& launch_dir, const std::string& store, const std::string& id,
+                          const std::string& name, const LaunchCommand& command)
+{
+    std::string file_name, text, error;
+    if (!launch_file_for(launch_file_stem(store, id), name, command, file_name, text, error))
+        return {"(refused: " + error + ")", ""};
+    return {platform_join(launch_dir, file_name), text};
+}
+
+LaunchCommand opening(const std::string& address)
+{
+    LaunchCommand c;
+    c.address = address;
+    return c;
+}
+
+LaunchCommand running(const std::string& program, const std::string& arguments, const std::string& working_dir)
+{
+    LaunchCommand c;
+    c.program = program;
+    c.arguments = arguments;
+    c.working_dir = working_dir;
+    return c;
 }
 
 std::map<std::string, int> reason_counts(const Found& found)

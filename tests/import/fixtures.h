@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "import/launch_file.h"
+
 // A fresh folder, removed with everything in it when the object goes.
 struct TempTree {
     std::filesystem::path root;
@@ -45,9 +47,24 @@ private:
 
 // An executable shell script at `relative` in the tree; returns its path.
 std::string write_script(const TempTree& tree, const std::string& relative, const std::string& body);
+
+// Programs <tree>/bin/<client> standing in for the stores' clients: each
+// notes its name and its arguments, a line each, in `note`, renamed into
+// place when whole. Returns the bin folder.
+std::string write_recorders(const TempTree& tree, const std::vector<std::string>& clients, const std::string& note);
+
+// Waits until `path` exists (a recorder's note), for at most 20 seconds.
+bool appears(const std::string& path);
 #endif
 
-struct Found;
+// The launch file a source makes in `launch_dir` for the game `name` of
+// `store` started by `command`, in the form of the system the test runs on.
+LaunchFile launch_file_of(const std::string& launch_dir, const std::string& store, const std::string& id,
+                          const std::string& name, const LaunchCommand& command);
+// A command that opens `address`; one that runs `program`.
+LaunchCommand opening(const std::string& address);
+LaunchCommand running(const std::string& program, const std::string& arguments, const std::string& working_dir);
+
 // How many skips each reason has, the reason cut before its " (detail)".
 std::map<std::string, int> reason_counts(const Found& found);
 

@@ -102,7 +102,7 @@ TEST(HeroicGames, FoundInBothListsOfEachFolder)
               std::string::npos)
         << found.launch_files[0].bytes;
     EXPECT_NE(found.launch_files[1].bytes.find("heroic://launch?appName=1207658924&runner=gog"), std::string::npos);
-    EXPECT_EQ(found.store_games, (std::set<std::string>{"heroic:Fish", "heroic:1207658924", "heroic:7"}));
+    EXPECT_EQ(found.game_keys, (std::set<std::string>{"heroic:Fish", "heroic:1207658924", "heroic:7"}));
     const std::map<std::string, int> expected{{"DLC", 1},
                                               {"game folder missing", 1},
                                               {"store id with unexpected characters", 1},

@@ -1,42 +1,75 @@
-// Launch files: the desktop entry and its "#!" line carry the same command,
-// what cannot be carried is refused, and the launcher starting the file's
-// path starts exactly that command (a recorder on PATH plays the store's
-// client).
+// Launch files: their names, each form's text and escaping (the batch file
+// and the desktop entry with its "#!" line), the form of the system the
+// test runs on, which files are stale, and on Linux that the launcher
+// starting the file's path starts exactly its command (a recorder on PATH
+// plays the store's client).
 #include "import/desktop_entry.h"
 #include "import/launch_file.h"
 #include "launcher/launcher.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(LaunchFile, EntryAndFirstLineCarryTheCommand)
+TEST(LaunchFile, NamesAreDistinctAndPlain)
 {
-    const Args cases[] = {
-        {"xdg-open", "heroic://launch?appName=Fish&runner=legendary"},
-        {"lutris", "lutris:rungameid/12"},
-        {"/opt/store/bin/client", "--run=a+b,c@d:e"},
+    EXPECT_EQ(launch_file_stem("epic", "Fortnite"), "epic-Fortnite");
+    EXPECT_EQ(launch_file_stem("epic", "a_b"), "epic-a_5Fb");
+    EXPECT_EQ(launch_file_stem("epic", "a/b c"), "epic-a_2Fb_20c");
+    EXPECT_NE(launch_file_stem("epic", "a_2F"), launch_file_stem("epic", "a/")) << "the escape is escaped too";
+    EXPECT_EQ(launch_file_stem("gog", "\xc3\xa9"), "gog-_C3_A9");
+    const std::string ext = platform_windows_program_rules() ? ".cmd" : ".desktop";
+    EXPECT_EQ(launch_file_stem_of(platform_join("l", "epic-A" + ext)), "epic-A");
+    EXPECT_EQ(launch_file_stem_of(platform_join("l", "epic-A.txt")), "");
+}
+
+TEST(LaunchFile, TheBatchFile)
+{
+    EXPECT_EQ(batch_launch_text("C:\\GOG Games\\A\\a.exe", "-x \"y z\"", "C:\\GOG Games\\A"),
+              "@echo off\r\ncd /d \"C:\\GOG Games\\A\"\r\nstart \"\" \"C:\\GOG Games\\A\\a.exe\" -x \"y z\"\r\n");
+    EXPECT_EQ(batch_launch_text("C:\\100%\\a.exe", "", "C:\\100%"),
+              "@echo off\r\ncd /d \"C:\\100%%\"\r\nstart \"\" \"C:\\100%%\\a.exe\"\r\n")
+        << "a percent sign is no variable";
+    EXPECT_EQ(batch_launch_text("x://a\"&calc&\"b", "-n \"a & b\" & c|d\r\nline", ""),
+              "@echo off\r\nstart \"\" \"x://a%%22&calc&%%22b\" -n \"a & b\" ^& c^|d  line\r\n")
+        << "nothing read from a store's files breaks out of its place in the line";
+}
+
+TEST(LaunchFile, TheDesktopEntryAndItsFirstLineCarryTheCommand)
+{
+    struct Case {
+        Args args;
+        std::string working_dir, exec;
     };
-    for (const Args& args : cases) {
-        SCOPED_TRACE(args.back());
+    const Case cases[] = {
+        {{"xdg-open", "heroic://launch?appName=Fish&runner=legendary"}, "",
+         "xdg-open \"heroic://launch?appName=Fish&runner=legendary\""},
+        {{"lutris", "lutris:rungameid/12"}, "", "lutris lutris:rungameid/12"},
+        {{"/opt/store/bin/client", "--run=a+b,c@d:e"}, "", "/opt/store/bin/client \"--run=a+b,c@d:e\""},
+        {{"xdg-open", "x://apps/ns%3AA?action=launch"}, "", "xdg-open \"x://apps/ns%%3AA?action=launch\""},
+        {{"/GOG Games/A/a.exe", "-skipintro"}, "/GOG Games/A", "\"/GOG Games/A/a.exe\" -skipintro"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
         std::string text, error;
-        ASSERT_TRUE(launch_file_text(" Name \\ with\nbreak\tand tab ", args, text, error)) << error;
-        EXPECT_EQ(text.rfind("#!/usr/bin/env -S /bin/sh -c 'exec ", 0), 0u) << text;
+        ASSERT_TRUE(desktop_launch_text(" Name \\ with\nbreak\tand tab ", c.args, c.working_dir, text, error)) << error;
+        EXPECT_EQ(text.rfind("#!/usr/bin/env -S /bin/sh -c '", 0), 0u) << text;
+        EXPECT_NE(text.find("\nExec=" + c.exec + "\n"), std::string::npos) << "% written %% in Exec\n" << text;
         const DesktopEntry e = parse_desktop_entry(text, "");
         EXPECT_EQ(e.type, "Application");
         EXPECT_EQ(e.name, " Name \\ with\nbreak\tand tab ") << "blanks at either end kept too";
+        EXPECT_EQ(e.path, c.working_dir);
         Args read;
         ASSERT_TRUE(desktop_exec_arguments(e, "/x.desktop", read, error)) << error;
-        EXPECT_EQ(read, args);
+        EXPECT_EQ(read, c.args);
     }
     struct Refused {
         Args args;
@@ -44,10 +77,8 @@ TEST(LaunchFile, EntryAndFirstLineCarryTheCommand)
     };
     const Refused refused[] = {
         {{}, "nothing to start"},
-        {{"xdg-open", "a b"}, "its command holds a character a launch file does not carry"},
         {{"xdg-open", "it's"}, "its command holds a character a launch file does not carry"},
         {{"xdg-open", "$HOME"}, "its command holds a character a launch file does not carry"},
-        {{"xdg-open", "100%"}, "its command holds a character a launch file does not carry"},
         {{"xdg-open", "a\\b"}, "its command holds a character a launch file does not carry"},
         {{"xdg-open", "\"q\""}, "its command holds a character a launch file does not carry"},
         {{"xdg-open", ""}, "its command holds an empty argument"},
@@ -55,8 +86,30 @@ TEST(LaunchFile, EntryAndFirstLineCarryTheCommand)
     };
     for (const Refused& r : refused) {
         std::string text, error;
-        EXPECT_FALSE(launch_file_text("N", r.args, text, error));
+        EXPECT_FALSE(desktop_launch_text("N", r.args, "", text, error));
         EXPECT_EQ(error, r.error);
+    }
+}
+
+// Each command in the form of the system the test runs on.
+TEST(LaunchFile, TheFormOfThisSystem)
+{
+    const bool windows = platform_windows_program_rules();
+    const struct {
+        LaunchCommand command;
+        std::string batch, exec;
+    } cases[] = {
+        {opening("steam://rungameid/4328521728"), "start \"\" \"steam://rungameid/4328521728\"\r\n",
+         "Exec=xdg-open steam://rungameid/4328521728\n"},
+        {opening("x://a?b=100%"), "start \"\" \"x://a?b=100%%\"\r\n", "Exec=xdg-open \"x://a?b=100%%\"\n"},
+        {running("lutris", "lutris:rungameid/1", ""), "start \"\" \"lutris\" lutris:rungameid/1\r\n",
+         "Exec=lutris lutris:rungameid/1\n"},
+    };
+    for (const auto& c : cases) {
+        std::string name, text, error;
+        ASSERT_TRUE(launch_file_for("steam-1", "Game", c.command, name, text, error)) << error;
+        EXPECT_EQ(name, windows ? "steam-1.cmd" : "steam-1.desktop");
+        EXPECT_NE(text.find(windows ? c.batch : c.exec), std::string::npos) << text;
     }
 }
 
@@ -78,20 +131,53 @@ TEST(LaunchFile, StoreKeys)
         EXPECT_EQ(store_game_key(args), key) << args.back();
 }
 
+// Written where none was, rewritten only when its bytes differ; a launch
+// file no game names any more is found stale, nothing else in the folder.
+TEST(LaunchFile, WrittenOnceAndStaleWhenTheGameIsGone)
+{
+    TempTree t;
+    const std::string launch = t.path("launch");
+    Found found;
+    add_launch_file_game(found, launch, "epic", "A", "A", opening("x://a"), "A");
+    add_launch_file_game(found, launch, "gog", "B", "B", opening("x://b"), "B");
+    ASSERT_EQ(found.launch_files.size(), 2u);
+    const LaunchFile a = found.launch_files[0];
+    std::string error;
+    ASSERT_TRUE(write_launch_files(found.launch_files, error)) << error;
+    EXPECT_EQ(read_whole(a.path), a.bytes);
+    const std::string ext = a.path.substr(a.path.rfind('.'));
+    t.write("launch/epic-A" + ext, "changed by hand");
+    t.write("launch/notes.txt", "mine");
+    t.write("launch/steam-1" + ext, "a game uninstalled since");
+    ASSERT_TRUE(write_launch_files(found.launch_files, error)) << error;
+    EXPECT_EQ(read_whole(a.path), a.bytes);
+    std::set<std::string> installed;
+    for (const LaunchFile& f : found.launch_files)
+        installed.insert(launch_file_stem_of(f.path));
+    for (const char* store : {"steam", "epic", "gog"})
+        find_stale_launch_files(launch, store, installed, found);
+    EXPECT_EQ(found.stale_launch_files, std::vector<std::string>{platform_join(launch, "steam-1" + ext)})
+        << "only a launch file no game names, nothing else in the folder";
+    Found none;
+    find_stale_launch_files(t.path("none"), "steam", installed, none);
+    EXPECT_TRUE(none.stale_launch_files.empty()) << "no folder yet";
+}
+
+#ifndef _WIN32
+
 TEST(LaunchFile, AFolderThatIsNoPlainWordIsRefused)
 {
     Found found;
-    add_launched_game(found, "/home/u/my games/zyl_run_launch", "lutris-1", "Quake", {"lutris", "lutris:rungameid/1"},
-                      "lutris:1", "Quake (pga.db)");
-    add_launched_game(found, "relative/zyl_run_launch", "lutris-1", "Quake", {"lutris", "lutris:rungameid/1"},
-                      "lutris:1", "Quake (pga.db)");
+    const LaunchCommand quake = running("lutris", "lutris:rungameid/1", "");
+    add_launch_file_game(found, "/home/u/my games/zyl_run_launch", "lutris", "1", "Quake", quake, "Quake (pga.db)");
+    add_launch_file_game(found, "relative/zyl_run_launch", "lutris", "1", "Quake", quake, "Quake (pga.db)");
     EXPECT_TRUE(found.games.empty());
-    EXPECT_TRUE(found.store_games.empty());
-    EXPECT_EQ(reason_counts(found),
-              (std::map<std::string, int>{{"launch folder's path is no plain word", 2}}));
-    add_launched_game(found, "/home/u/Spiele-\xc3\xa4/zyl_run_launch", "lutris-1", "Quake",
-                      {"lutris", "lutris:rungameid/1"}, "lutris:1", "Quake (pga.db)");
+    EXPECT_TRUE(found.game_keys.empty());
+    EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"launch folder's path is no plain word", 2}}));
+    add_launch_file_game(found, "/home/u/Spiele-\xc3\xa4/zyl_run_launch", "lutris", "1", "Quake", quake,
+                         "Quake (pga.db)");
     ASSERT_EQ(found.games.size(), 1u) << "UTF-8 names are plain words to the shell";
+    EXPECT_EQ(found.game_keys, std::set<std::string>{"lutris:1"});
 }
 
 TEST(LaunchFile, ThoseAlreadyThereNameTheirGames)
@@ -101,7 +187,7 @@ TEST(LaunchFile, ThoseAlreadyThereNameTheirGames)
     for (const auto& [stem, args] : {std::pair<std::string, Args>{"lutris-4", {"lutris", "lutris:rungameid/4"}},
                                      {"heroic-gog-9", {"xdg-open", "heroic://launch?appName=9&runner=gog"}},
                                      {"other", {"firefox", "https://example.org"}}}) {
-        ASSERT_TRUE(launch_file_text("G", args, text, error)) << error;
+        ASSERT_TRUE(desktop_launch_text("G", args, "", text, error)) << error;
         t.write("l/" + stem + ".desktop", text);
     }
     t.write("l/broken.desktop", "Exec=\"unterminated");
@@ -113,38 +199,27 @@ TEST(LaunchFile, ThoseAlreadyThereNameTheirGames)
     EXPECT_EQ(found.launch_file_games.size(), 2u);
 }
 
-// Waits until `path` exists (the recorder renames its note into place when
-// it is whole), for at most the deadline.
-bool appears(const std::string& path)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 TEST(LaunchFile, TheLauncherStartsItsCommand)
 {
     TempTree t;
     const std::string note = t.path("note");
-    // Each client notes its name and arguments, a line each, then renames the note into place.
-    for (const char* client : {"xdg-open", "lutris"})
-        write_script(t, std::string("bin/") + client, "printf '%s\\n' \"$(basename \"$0\")\" > '" + note + ".part'\n" +
-                                                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + note +
-                                                          ".part'; done\nmv '" + note + ".part' '" + note + "'\n");
-    const std::string bin = t.path("bin"), path = bin + ":/usr/bin:/bin";
+    const std::string path = write_recorders(t, {"xdg-open", "lutris"}, note) + ":/usr/bin:/bin";
     ScopedEnv env("PATH", path.c_str());
-    const Args cases[] = {
-        {"xdg-open", "heroic://launch?appName=Fish&runner=legendary"},
-        {"lutris", "lutris:rungameid/12"},
+    const std::string game_dir = t.mkdir("Games/A Game");
+    struct Case {
+        Args args;
+        std::string working_dir;
     };
-    for (const Args& args : cases) {
-        SCOPED_TRACE(args.back());
+    const Case cases[] = {
+        {{"xdg-open", "heroic://launch?appName=Fish&runner=legendary"}, ""},
+        {{"lutris", "lutris:rungameid/12"}, ""},
+        {{"xdg-open", "x://apps/ns%3AA?action=launch&silent=true"}, ""},
+        {{"lutris", "in its folder"}, game_dir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
         std::string text, error;
-        ASSERT_TRUE(launch_file_text("Game", args, text, error)) << error;
+        ASSERT_TRUE(desktop_launch_text("Game", c.args, c.working_dir, text, error)) << error;
         const std::string file = t.mkdir("config") + "/zyl_run_launch/game.desktop";
         OsError os;
         ASSERT_TRUE(platform_write_program_file(file, text, os)) << os.text;
@@ -157,10 +232,12 @@ TEST(LaunchFile, TheLauncherStartsItsCommand)
         launch_game("steam-not-used", game);
         ASSERT_TRUE(appears(note));
         std::string expected;
-        for (const std::string& a : args)
+        for (const std::string& a : c.args)
             expected += a + "\n";
         EXPECT_EQ(read_whole(note), expected);
     }
 }
+
+#endif
 
 }  // namespace

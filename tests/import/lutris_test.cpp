@@ -65,7 +65,7 @@ TEST(LutrisGames, InstalledAndShownOnly)
     ASSERT_EQ(found.launch_files.size(), 3u);
     EXPECT_EQ(found.games[1].path, launch + "/lutris-12.desktop");
     EXPECT_NE(found.launch_files[1].bytes.find("\nExec=lutris lutris:rungameid/12\n"), std::string::npos);
-    EXPECT_EQ(found.store_games, (std::set<std::string>{"lutris:1", "lutris:12", "lutris:3"}));
+    EXPECT_EQ(found.game_keys, (std::set<std::string>{"lutris:1", "lutris:12", "lutris:3"}));
     const std::map<std::string, int> expected{{"hidden in Lutris", 1},
                                               {"not installed", 2},
                                               {"no name", 2},

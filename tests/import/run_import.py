@@ -292,15 +292,17 @@ def main():
         check_true("write: the file loads", after is not None, new)
         if after and before:
             items = after["run_items"]
-            emu = os.path.join(launch, "steam-%s.cmd" % EMU_ID)
-            sugar = os.path.join(launch, "epic-Sugar.cmd")
+            emu = os.path.join(launch, "steam-%s.desktop" % EMU_ID)
+            sugar = os.path.join(launch, "epic-Sugar.desktop")
             check("write: games", [(g["name"], g["steam_appid"], g["path"]) for g in items["games"]],
                   [("My Portal", "620", None), ("Dota 2", "570", None), ("Emu", None, emu), ("Sugar Game", None, sugar)])
             check("write: launch files", sorted(os.listdir(launch)), sorted([os.path.basename(emu), os.path.basename(sugar)]))
-            check("write: the non-Steam game's address", read(emu),
-                  ('@echo off\r\nstart "" "steam://rungameid/%s"\r\n' % EMU_ID).encode())
-            check("write: the Epic game's address", read(sugar),
-                  ('@echo off\r\nstart "" "%s"\r\n' % EPIC_URL.replace("%", "%%")).encode())
+            # Desktop entries Linux starts as programs, % written %% in Exec.
+            for path, exec_line in ((emu, "xdg-open steam://rungameid/%s" % EMU_ID),
+                                    (sugar, 'xdg-open "%s"' % EPIC_URL.replace("%", "%%"))):
+                text = read(path).decode() if os.path.exists(path) else ""
+                check_true("write: %s starts %s" % (path, exec_line), ("\nExec=%s\n" % exec_line) in text
+                           and text.startswith("#!") and os.access(path, os.X_OK), text)
             check("write: tools", [(t["name"], t["validate_path"], t["cmd"]) for t in items["tools"]],
                   [("Editor", "/elsewhere/editor", "editor --new"),
                    ("Recorder", f.tool, 'start "" "%s"' % f.path("Start Menu", "Recorder.lnk"))])
