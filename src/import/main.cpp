@@ -21,8 +21,9 @@
 #include "platform/process.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -59,48 +60,43 @@ int main(int argc, char** argv)
     bool write = false, verbose = false;
     std::string config_path;
     ImportSources given;
+    // Each folder option, repeatable: read only the folders given.
+    const struct {
+        const char* name;
+        std::vector<std::string>* folders;
+    } folder_options[] = {
+        {"--steam", &given.steam},   {"--start-menu", &given.start_menu}, {"--applications", &given.applications},
+        {"--desktop", &given.desktop}, {"--epic", &given.epic},             {"--heroic", &given.heroic},
+        {"--lutris", &given.lutris},
+    };
+    bool from_system = true;
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        auto value = [&](std::vector<std::string>* list, std::string* one) {
-            if (i + 1 >= argc)
-                return false;
-            if (list)
-                list->push_back(argv[++i]);
-            else
-                *one = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (std::strcmp(a, "--write") == 0)
-            write = true;
-        else if (std::strcmp(a, "--verbose") == 0)
-            verbose = true;
-        else if (std::strcmp(a, "--config") == 0)
-            ok = value(nullptr, &config_path);
-        else if (std::strcmp(a, "--steam") == 0)
-            ok = value(&given.steam, nullptr);
-        else if (std::strcmp(a, "--start-menu") == 0)
-            ok = value(&given.start_menu, nullptr);
-        else if (std::strcmp(a, "--applications") == 0)
-            ok = value(&given.applications, nullptr);
-        else if (std::strcmp(a, "--desktop") == 0)
-            ok = value(&given.desktop, nullptr);
-        else if (std::strcmp(a, "--epic") == 0)
-            ok = value(&given.epic, nullptr);
-        else if (std::strcmp(a, "--heroic") == 0)
-            ok = value(&given.heroic, nullptr);
-        else if (std::strcmp(a, "--lutris") == 0)
-            ok = value(&given.lutris, nullptr);
-        else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
             put(stdout, usage);
             return 0;
-        } else {
-            put(stderr, std::string("zyl_run_import: unknown argument '") + a + "'\n" + usage);
+        }
+        if (a == "--write" || a == "--verbose") {
+            (a == "--write" ? write : verbose) = true;
+            continue;
+        }
+        std::vector<std::string>* folders = nullptr;
+        for (const auto& o : folder_options)
+            if (a == o.name)
+                folders = o.folders;
+        if (!folders && a != "--config") {
+            put(stderr, "zyl_run_import: unknown argument '" + std::string(a) + "'\n" + usage);
             return 2;
         }
-        if (!ok) {
-            put(stderr, std::string("zyl_run_import: ") + a + " needs a value\n" + usage);
+        if (i + 1 >= argc) {
+            put(stderr, "zyl_run_import: " + std::string(a) + " needs a value\n" + usage);
             return 2;
+        }
+        if (folders) {
+            folders->push_back(argv[++i]);
+            from_system = false;
+        } else {
+            config_path = argv[++i];
         }
     }
 
@@ -129,9 +125,6 @@ int main(int argc, char** argv)
             existing.settings = example.config->settings;  // the new file's Steam path is the example's
     }
 
-    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
-                             given.desktop.empty() && given.epic.empty() && given.heroic.empty() &&
-                             given.lutris.empty();
     ImportSources sources = from_system ? system_sources() : given;
     sources.launch_dir = launch_folder_beside(config_path, write);
     const Found found = find_everything(sources);
