@@ -7,7 +7,7 @@ set -euo pipefail
 # dpkg-dev); fonts are found through fontconfig; screen readers are told
 # through ATK's bridge (its headers; the libraries are loaded when one runs).
 run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx11-dev libxcb-xkb-dev libxrandr-dev libxkbcommon-dev
-  libfontconfig-dev fonts-dejavu-core fonts-symbola libatk1.0-dev libatk-bridge2.0-dev)
+  libfontconfig-dev libsqlite3-dev fonts-dejavu-core fonts-symbola libatk1.0-dev libatk-bridge2.0-dev)
 # The tests' names in many scripts need fonts beyond DejaVu: CJK and Hangul
 # (WenQuanYi), Thai and Devanagari (FreeFont), and the scripts neither has
 # (Telugu, Kannada, Tibetan, Myanmar, Khmer, Mongolian, Yi, ...: Noto).

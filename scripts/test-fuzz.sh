@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the configuration loader for about a minute, then the importer's
-# readers (Steam's KeyValues, shortcuts, the other stores' files) for half a minute each: libFuzzer with
+# readers (Steam's KeyValues, shortcuts, the other stores' files, the stores' JSON) for half a minute each: libFuzzer with
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (clang-14).
 # Fails on any crash, leak, timeout, memory blow-up or sanitizer report;
 # reproducers are kept in build/fuzz/artifacts/.
@@ -12,7 +12,7 @@ import_seconds=${ZYL_FUZZ_IMPORT_SECONDS:-30}
 
 cmake -S . -B "$build" -G Ninja -DZYL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" --target fuzz_config fuzz_keyvalues fuzz_shell_link fuzz_store_files
+cmake --build "$build" --target fuzz_config fuzz_keyvalues fuzz_shell_link fuzz_store_files fuzz_store_json
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,16 +42,19 @@ fuzz() {
   echo "  last status: $last"
 }
 
-mkdir -p "$work/config" "$work/keyvalues" "$work/shell_link" "$work/store_files"
+mkdir -p "$work/config" "$work/keyvalues" "$work/shell_link" "$work/store_files" "$work/store_json"
 # Seeds: the configuration cases the tests carry, and the example.
 cp tests/data/config-cases/*.json "$work/config"/
 cp config_zyl_run.json "$work/config"/example.json
 fuzz fuzz_config "$seconds" "$work/config" -dict=tests/fuzz/config.dict
 
-# Seeds: a manifest and both layouts of the library list, and shortcuts with
-# each of the parts the reader takes a target from.
-python3 tests/fuzz/import_seeds.py "$work/keyvalues" "$work/shell_link" "$work/store_files"
+# Seeds: a manifest and both layouts of the library list, shortcuts with
+# each of the parts the reader takes a target from, the other stores' files
+# and the stores' JSON as they write it.
+python3 tests/fuzz/import_seeds.py "$work/keyvalues" "$work/shell_link" "$work/store_files" "$work/store_json"
 fuzz fuzz_keyvalues "$import_seconds" "$work/keyvalues"
 fuzz fuzz_shell_link "$import_seconds" "$work/shell_link"
 # The other stores' files: shortcuts.vdf, .url, Epic's and GOG's JSON.
 fuzz fuzz_store_files "$import_seconds" "$work/store_files"
+# The stores' JSON as a tree, and the launch files made of Heroic's lists.
+fuzz fuzz_store_json "$import_seconds" "$work/store_json"

@@ -1,6 +1,7 @@
 #include "import/applications.h"
 
 #include "import/desktop_entry.h"
+#include "import/launch_file.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -12,7 +13,8 @@ namespace {
 constexpr size_t max_desktop_file = size_t{1} << 20;
 
 // The tool for one entry, or the reason it is passed over.
-std::string make_tool(const DesktopEntry& e, const std::string& path, const DesktopContext& context, ToolEntry& tool)
+std::string make_tool(const DesktopEntry& e, const std::string& path, const DesktopContext& context,
+                      const Found& found, ToolEntry& tool)
 {
     if (e.type != "Application")
         return "not an application (" + (e.type.empty() ? std::string("no Type") : "Type=" + e.type) + ")";
@@ -28,6 +30,17 @@ std::string make_tool(const DesktopEntry& e, const std::string& path, const Desk
     std::string error;
     if (!desktop_exec_arguments(e, path, args, error))
         return error;
+    // A store's own shortcut of a game: found through that store already,
+    // left behind by a game the store, read whole, no longer has, or of a
+    // game imported before (its launch file is there).
+    if (const std::string key = store_game_key(args); !key.empty()) {
+        if (found.game_keys.count(key))
+            return "same game found twice";
+        if (found.stores_read_whole.count(key.substr(0, key.find(':'))))
+            return "game no longer installed in its store";
+        if (found.launch_file_games.count(key))
+            return "same game found twice";
+    }
     const std::string program = find_on_path(args.front());
     if (program.empty())
         return "program not installed";
@@ -89,7 +102,7 @@ void find_desktop_applications(const std::vector<std::string>& folders, const De
                     return;
                 }
                 ToolEntry tool;
-                const std::string why = make_tool(e, path, context, tool);
+                const std::string why = make_tool(e, path, context, found, tool);
                 if (!why.empty()) {
                     found.skip(why, path);
                     return;
@@ -115,5 +128,11 @@ std::vector<std::string> system_application_folders()
         data_dirs = "/usr/local/share:/usr/share";
     for (const std::string& dir : split_nonempty(data_dirs, ':'))
         folders.push_back(platform_join(dir, "applications"));
-    return folders;
+    // Flatpak's and Snap's exports, often missing from XDG_DATA_DIRS; a folder
+    // that is there already is read once, and each desktop-file ID once.
+    if (!data_home.empty())
+        folders.push_back(platform_join(data_home, "flatpak/exports/share/applications"));
+    folders.push_back("/var/lib/flatpak/exports/share/applications");
+    folders.push_back("/var/lib/snapd/desktop/applications");
+    return existing_folders_once(folders);
 }

@@ -20,5 +20,7 @@ void find_desktop_applications(const std::vector<std::string>& folders, const De
 
 // $XDG_DATA_HOME/applications, then each $XDG_DATA_DIRS entry's, with the
 // defaults (~/.local/share, /usr/local/share:/usr/share) where they are unset
-// or empty. None on Windows.
+// or empty, then Flatpak's (the user's under $XDG_DATA_HOME, the system's)
+// and Snap's export folders; those that exist, each real folder once. None
+// on Windows.
 std::vector<std::string> system_application_folders();

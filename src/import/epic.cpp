@@ -1,7 +1,7 @@
 #include "import/epic.h"
 
-#include "import/json_walk.h"
-#include "import/launch_files.h"
+#include "import/json_tree.h"
+#include "import/launch_file.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -39,33 +39,21 @@ bool same_folder(std::string a, std::string b)
 
 bool parse_epic_manifest(std::string_view bytes, EpicManifest& m, std::string& error)
 {
-    const bool read = json_walk_document(
-        bytes,
-        [&](JsonWalk& w) {
-            return w.object([&](const std::string& key) {
-                if (key == "AppName") return w.string(m.app_name);
-                if (key == "DisplayName") return w.string(m.display_name);
-                if (key == "InstallLocation") return w.string(m.install_location);
-                if (key == "LaunchExecutable") return w.string(m.launch_executable);
-                if (key == "CatalogNamespace") return w.string(m.catalog_namespace);
-                if (key == "CatalogItemId") return w.string(m.catalog_item_id);
-                if (key == "MainGameAppName") return w.string(m.main_game_app_name);
-                if (key == "bIsIncompleteInstall") return w.boolean(m.incomplete);
-                if (key == "AppCategories")
-                    return w.array([&] {
-                        std::string category;
-                        if (!w.string(category))
-                            return false;
-                        if (!category.empty())
-                            m.categories.push_back(std::move(category));
-                        return true;
-                    });
-                return w.skip();
-            });
-        },
-        error);
-    if (!read)
+    JsonNode root;
+    if (!parse_json_object(bytes, root, error))
         return false;
+    m.app_name = json_text(root, "AppName");
+    m.display_name = json_text(root, "DisplayName");
+    m.install_location = json_text(root, "InstallLocation");
+    m.launch_executable = json_text(root, "LaunchExecutable");
+    m.catalog_namespace = json_text(root, "CatalogNamespace");
+    m.catalog_item_id = json_text(root, "CatalogItemId");
+    m.main_game_app_name = json_text(root, "MainGameAppName");
+    m.incomplete = json_true(root, "bIsIncompleteInstall");
+    if (const JsonNode* categories = json_member(root, "AppCategories"); categories && categories->kind == JsonNode::Kind::Array)
+        for (const JsonMember& c : categories->members)
+            if (c.value.kind == JsonNode::Kind::String && !c.value.text.empty())
+                m.categories.push_back(c.value.text);
     if (m.app_name.empty() || m.install_location.empty()) {
         error = m.app_name.empty() ? "no AppName" : "no InstallLocation";
         return false;
@@ -96,27 +84,14 @@ std::string epic_launch_url(const EpicManifest& m)
 bool parse_epic_installed_list(std::string_view bytes, std::vector<std::pair<std::string, std::string>>& installs,
                                std::string& error)
 {
-    return json_walk_document(
-        bytes,
-        [&](JsonWalk& w) {
-            return w.object([&](const std::string& key) {
-                if (key != "InstallationList")
-                    return w.skip();
-                return w.array([&] {
-                    std::pair<std::string, std::string> install;
-                    if (!w.object([&](const std::string& field) {
-                            if (field == "AppName") return w.string(install.first);
-                            if (field == "InstallLocation") return w.string(install.second);
-                            return w.skip();
-                        }))
-                        return false;
-                    if (!install.first.empty())
-                        installs.push_back(std::move(install));
-                    return true;
-                });
-            });
-        },
-        error);
+    JsonNode root;
+    if (!parse_json_object(bytes, root, error))
+        return false;
+    if (const JsonNode* list = json_member(root, "InstallationList"); list && list->kind == JsonNode::Kind::Array)
+        for (const JsonMember& install : list->members)
+            if (std::string app = json_text(install.value, "AppName"); !app.empty())
+                installs.emplace_back(std::move(app), json_text(install.value, "InstallLocation"));
+    return true;
 }
 
 void find_epic_games(const std::vector<std::string>& manifest_dirs, const std::string& launch_dir, Found& found)
@@ -182,8 +157,10 @@ void find_epic_games(const std::vector<std::string>& manifest_dirs, const std::s
                 continue;
             }
             if (!m.launch_executable.empty())
-                found.game_programs.push_back(platform_join(m.install_location, m.launch_executable));
-            add_url_game(found, launch_dir, name, "epic", m.app_name, epic_launch_url(m));
+                found.game_keys.insert(program_game_key(platform_join(m.install_location, m.launch_executable)));
+            LaunchCommand command;
+            command.address = epic_launch_url(m);
+            add_launch_file_game(found, launch_dir, "epic", m.app_name, name, command, what);
         }
     }
 }

@@ -2,6 +2,7 @@
 // passed over, with the reason. Plain records shared by every source.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ struct SkippedItem {
     std::string what;    // the file or the name it concerns
 };
 
-// A file of the importer's own that a game's path names (launch_files.h).
+// A launch file the importer keeps for a game (see launch_file.h).
 struct LaunchFile {
     std::string path;
     std::string bytes;
+    bool operator==(const LaunchFile&) const = default;
 };
 
 struct Found {
@@ -23,9 +25,13 @@ struct Found {
     std::vector<GameEntry> games;
     std::vector<SkippedItem> skipped;
     std::vector<LaunchFile> launch_files;  // each path once
-    // The program files the stores' games found start: a shortcut to one of
-    // them is that game, already found.
-    std::vector<std::string> game_programs;
+    // Each store's game found, by the keys another source would meet it by
+    // (store_game_key of its address, program_game_key of its program file):
+    // a shortcut or desktop entry with one of them is that game, found already.
+    std::set<std::string> game_keys;
+    std::vector<std::string> stale_launch_files;  // of games their store no longer has installed
+    std::set<std::string> stores_read_whole;       // "heroic", "lutris": every list of it was read
+    std::set<std::string> launch_file_games;       // game key of each launch file already there
 
     void skip(std::string reason, std::string what) { skipped.push_back({std::move(reason), std::move(what)}); }
 };

@@ -1,14 +1,12 @@
 #include "import/gog.h"
 
-#include "import/json_walk.h"
-#include "import/launch_files.h"
+#include "import/json_tree.h"
+#include "import/launch_file.h"
 #include "import/strings.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
-
-constexpr size_t max_info_file = size_t{1} << 20;
 
 // The .info's '/' as the system writes it (on Windows '\\'), for the paths joined below.
 std::string windows_separators(std::string s)
@@ -29,32 +27,25 @@ std::string joined(const std::string& root, const std::string& relative)
 
 bool parse_gog_info(std::string_view bytes, GogInfo& info, std::string& error)
 {
-    return json_walk_document(
-        bytes,
-        [&](JsonWalk& w) {
-            return w.object([&](const std::string& key) {
-                if (key == "gameId") return w.string(info.game_id);
-                if (key == "rootGameId") return w.string(info.root_game_id);
-                if (key == "name") return w.string(info.name);
-                if (key != "playTasks")
-                    return w.skip();
-                return w.array([&] {
-                    GogPlayTask task;
-                    if (!w.object([&](const std::string& field) {
-                            if (field == "isPrimary") return w.boolean(task.primary);
-                            if (field == "type") return w.string(task.type);
-                            if (field == "path") return w.string(task.path);
-                            if (field == "workingDir") return w.string(task.working_dir);
-                            if (field == "arguments") return w.string(task.arguments);
-                            return w.skip();
-                        }))
-                        return false;
-                    info.play_tasks.push_back(std::move(task));
-                    return true;
-                });
-            });
-        },
-        error);
+    JsonNode root;
+    if (!parse_json_object(bytes, root, error))
+        return false;
+    info.game_id = json_text(root, "gameId");
+    info.root_game_id = json_text(root, "rootGameId");
+    info.name = json_text(root, "name");
+    if (const JsonNode* tasks = json_member(root, "playTasks"); tasks && tasks->kind == JsonNode::Kind::Array)
+        for (const JsonMember& t : tasks->members) {
+            if (t.value.kind != JsonNode::Kind::Object)
+                continue;
+            GogPlayTask task;
+            task.primary = json_true(t.value, "isPrimary");
+            task.type = json_text(t.value, "type");
+            task.path = json_text(t.value, "path");
+            task.working_dir = json_text(t.value, "workingDir");
+            task.arguments = json_text(t.value, "arguments");
+            info.play_tasks.push_back(std::move(task));
+        }
+    return true;
 }
 
 void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string& launch_dir, Found& found)
@@ -75,7 +66,7 @@ void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string
         const std::string info_file = platform_join(root, "goggame-" + g.id + ".info");
         std::string bytes, error;
         OsError os;
-        if (platform_read_file(info_file, bytes, os, max_info_file)) {
+        if (platform_read_file(info_file, bytes, os, gog_info_max_bytes)) {
             GogInfo info;
             if (!parse_gog_info(bytes, info, error)) {
                 found.skip("game file unreadable (" + error + ")", info_file);
@@ -105,9 +96,12 @@ void find_gog_games(const std::vector<GogRegistryGame>& games, const std::string
             found.skip("game program missing", what + " -> " + exe);
             continue;
         }
-        found.game_programs.push_back(exe);
-        add_launch_file_game(found, launch_dir, name, launch_file_name("gog", g.id),
-                             batch_launch_text(exe, args, working));
+        found.game_keys.insert(program_game_key(exe));
+        LaunchCommand command;
+        command.program = exe;
+        command.arguments = args;
+        command.working_dir = working;
+        add_launch_file_game(found, launch_dir, "gog", g.id, name, command, what);
     }
 }
 

@@ -6,6 +6,7 @@
 // find its files).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct GogInfo {
     std::string game_id, root_game_id, name;
     std::vector<GogPlayTask> play_tasks;
 };
+
+// A .info is a few kilobytes; a larger file is refused unread.
+constexpr size_t gog_info_max_bytes = size_t{1} << 20;
 
 // A goggame-<id>.info file. False with the reason when it is no JSON object.
 bool parse_gog_info(std::string_view bytes, GogInfo& info, std::string& error);

@@ -21,10 +21,16 @@ struct ImportSources {
     std::vector<GogRegistryGame> gog;       // from the registry only
     std::vector<UbisoftInstall> ubisoft;    // from the registry only
     bool shell_apps = false;                // the shell's Applications folder (store_apps.h)
+    std::vector<std::string> heroic;        // Heroic configuration folders
+    std::vector<std::string> lutris;        // Lutris data folders (holding pga.db)
 
-    // Where the games started through an address get their launch files
-    // (launch_files.h): beside the configuration.
+    // Where the games started through their store get their launch files
+    // (launch_file.h): beside the configuration.
     std::string launch_dir;
+    // Every folder of each store on this system: only then can a game the
+    // store does not list be taken as gone (its launch file removed, its
+    // store's shortcut passed over). Not with folders named by hand.
+    bool whole_system = false;
 };
 
 // This system's sources: Steam from the registry or the home folder, the
@@ -33,13 +39,20 @@ ImportSources system_sources();
 
 // Reads every source: Steam's games first (a Start-menu shortcut of the same
 // game then merges with it), the games added to Steam, Epic's, GOG's,
-// Ubisoft's, then the
-// Start menus and Desktops (a shortcut of a store's game found before merges
-// with it), the Store's apps, then the desktop files.
+// Ubisoft's, Heroic's and Lutris's (a desktop file starting one of them is
+// then passed over), then the Start menus and Desktops (a shortcut of a
+// store's game found before merges with it), the Store's apps, then the
+// desktop files.
 Found find_everything(const ImportSources& sources);
 
 struct ImportPlan {
     ConfigAdditions additions;
+    // Launch files to write with --write: those of the games added, and
+    // again those of games already in the configuration whose file is
+    // missing or not as it should be (a game installed again after its file
+    // was removed).
+    std::vector<LaunchFile> launch_files, launch_files_again;
+    std::vector<std::string> stale_launch_files;  // to remove: their games are gone
     std::vector<SkippedItem> skipped;  // the sources' own, then the duplicates
 };
 

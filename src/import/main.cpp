@@ -8,26 +8,29 @@
 //                 these folders, no source of the system
 //   --desktop DIR (repeatable): likewise, a Desktop folder
 //   --epic DIR (repeatable): likewise, a folder of Epic's manifests
+//   --heroic DIR, --lutris DIR (repeatable): Heroic's configuration folder,
+//                 Lutris's data folder; likewise only these
 // Exit 0 on success (also when nothing is new); 1 with one line on standard
 // error when nothing could be done; 2 for bad usage.
 #include "config/config.h"
 #include "import/config_writer.h"
 #include "import/import.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/steam.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 const char usage[] =
     "usage: zyl_run_import [--write] [--verbose] [--config FILE]\n"
     "                      [--steam DIR]... [--start-menu DIR]... [--applications DIR]...\n"
-    "                      [--desktop DIR]... [--epic DIR]...\n";
+    "                      [--desktop DIR]... [--epic DIR]... [--heroic DIR]... [--lutris DIR]...\n";
 
 // Far beyond any real configuration, as the launcher's own limit.
 constexpr size_t max_config_bytes = size_t{64} << 20;
@@ -57,44 +60,43 @@ int main(int argc, char** argv)
     bool write = false, verbose = false;
     std::string config_path;
     ImportSources given;
+    // Each folder option, repeatable: read only the folders given.
+    const struct {
+        const char* name;
+        std::vector<std::string>* folders;
+    } folder_options[] = {
+        {"--steam", &given.steam},   {"--start-menu", &given.start_menu}, {"--applications", &given.applications},
+        {"--desktop", &given.desktop}, {"--epic", &given.epic},             {"--heroic", &given.heroic},
+        {"--lutris", &given.lutris},
+    };
+    bool from_system = true;
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        auto value = [&](std::vector<std::string>* list, std::string* one) {
-            if (i + 1 >= argc)
-                return false;
-            if (list)
-                list->push_back(argv[++i]);
-            else
-                *one = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (std::strcmp(a, "--write") == 0)
-            write = true;
-        else if (std::strcmp(a, "--verbose") == 0)
-            verbose = true;
-        else if (std::strcmp(a, "--config") == 0)
-            ok = value(nullptr, &config_path);
-        else if (std::strcmp(a, "--steam") == 0)
-            ok = value(&given.steam, nullptr);
-        else if (std::strcmp(a, "--start-menu") == 0)
-            ok = value(&given.start_menu, nullptr);
-        else if (std::strcmp(a, "--applications") == 0)
-            ok = value(&given.applications, nullptr);
-        else if (std::strcmp(a, "--desktop") == 0)
-            ok = value(&given.desktop, nullptr);
-        else if (std::strcmp(a, "--epic") == 0)
-            ok = value(&given.epic, nullptr);
-        else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
             put(stdout, usage);
             return 0;
-        } else {
-            put(stderr, std::string("zyl_run_import: unknown argument '") + a + "'\n" + usage);
+        }
+        if (a == "--write" || a == "--verbose") {
+            (a == "--write" ? write : verbose) = true;
+            continue;
+        }
+        std::vector<std::string>* folders = nullptr;
+        for (const auto& o : folder_options)
+            if (a == o.name)
+                folders = o.folders;
+        if (!folders && a != "--config") {
+            put(stderr, "zyl_run_import: unknown argument '" + std::string(a) + "'\n" + usage);
             return 2;
         }
-        if (!ok) {
-            put(stderr, std::string("zyl_run_import: ") + a + " needs a value\n" + usage);
+        if (i + 1 >= argc) {
+            put(stderr, "zyl_run_import: " + std::string(a) + " needs a value\n" + usage);
             return 2;
+        }
+        if (folders) {
+            folders->push_back(argv[++i]);
+            from_system = false;
+        } else {
+            config_path = argv[++i];
         }
     }
 
@@ -123,8 +125,6 @@ int main(int argc, char** argv)
             existing.settings = example.config->settings;  // the new file's Steam path is the example's
     }
 
-    const bool from_system = given.steam.empty() && given.start_menu.empty() && given.applications.empty() &&
-                             given.desktop.empty() && given.epic.empty();
     ImportSources sources = from_system ? system_sources() : given;
     sources.launch_dir = launch_folder_beside(config_path, write);
     const Found found = find_everything(sources);
@@ -135,19 +135,27 @@ int main(int argc, char** argv)
 
     const ConfigAdditions& add = plan.additions;
     const bool nothing_new = add.tools.empty() && add.games.empty() && !add.steam;
+    const bool files_to_change = !plan.launch_files_again.empty() || !plan.stale_launch_files.empty();
     if (!write) {
         const std::string where = exists ? config_path : config_path + " (there is none yet: it would be made)";
-        put(stdout, nothing_new ? "Nothing new to add to " + where + "\n"
-                                : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
+        put(stdout, nothing_new && !files_to_change
+                        ? "Nothing new to add to " + where + "\n"
+                        : "Nothing written (dry run). To add them to " + where + ": zyl_run_import --write\n");
         return 0;
     }
-    // Before the configuration, so that it never names a launch file not yet there.
+    // Launch files first: the configuration never names one that is not there.
     std::string launch_error;
-    if (!write_launch_files(found, sources.launch_dir, launch_error) ||
-        (from_system && !remove_stale_launch_files(found, sources.launch_dir, launch_error)))
-        return fail("nothing written to " + config_path + ": " + launch_error);
+    if (!write_launch_files(plan.launch_files_again, launch_error))
+        return fail(launch_error);
+    for (const std::string& stale : plan.stale_launch_files)
+        if (!platform_remove_file(stale, os))
+            return fail("cannot remove " + stale + ": " + render_config_error({ConfigError::Kind::Os, os.text, os.code}));
+    const std::string changed_files =
+        files_to_change ? " (" + count(plan.launch_files_again.size(), "launch file", "launch files") + " made again, " +
+                              count(plan.stale_launch_files.size(), "launch file", "launch files") + " of games gone removed)"
+                        : std::string();
     if (nothing_new && exists) {
-        put(stdout, "Nothing new to add; " + config_path + " is unchanged\n");
+        put(stdout, "Nothing new to add; " + config_path + " is unchanged" + changed_files + "\n");
         return 0;
     }
     std::string text, error;
@@ -155,12 +163,17 @@ int main(int argc, char** argv)
                              : new_config_text(builtin_example_config(), add, text, error);
     if (!made)
         return fail("nothing written to " + config_path + ": " + error);
+    if (!write_launch_files(plan.launch_files, launch_error))
+        return fail("nothing written to " + config_path + ": " + launch_error);
     const std::string backup = config_path + ".bak";
     if (!platform_replace_file(config_path, text, exists ? &original : nullptr, backup, os))
         return fail("nothing written to " + config_path + ": " +
                     render_config_error({ConfigError::Kind::Os, os.text, os.code}));
     put(stdout, "Added " + count(add.games.size(), "game", "games") + " and " + count(add.tools.size(), "tool", "tools") +
                     (add.steam ? " and the Steam client" : "") + " to " + config_path +
-                    (exists ? " (the previous file is kept as " + backup + ")\n" : " (a new file)\n"));
+                    (plan.launch_files.empty() ? std::string()
+                                               : " (" + count(plan.launch_files.size(), "launch file", "launch files") +
+                                                     " in " + sources.launch_dir + ")") +
+                    (exists ? " (the previous file is kept as " + backup + ")" : " (a new file)") + changed_files + "\n");
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "import/start_menu.h"
 
 #include "import/internet_shortcut.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/walk.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -72,18 +72,6 @@ void find_start_menu_programs(const std::vector<std::string>& menus, const std::
     // Read elsewhere (a copy of a Windows menu on Linux), a Windows path
     // cannot be looked at: it is kept as written.
     const bool foreign_paths = !platform_windows_program_rules();
-    auto program_key = [&](std::string p) {
-        if (fold_case) {
-            for (char& c : p)
-                if (c == '/')
-                    c = '\\';
-            p = utf8_lower(p);
-        }
-        return p;
-    };
-    std::set<std::string> games;
-    for (const std::string& p : found.game_programs)
-        games.insert(program_key(p));
     auto visit = [&](const std::string& path, const std::string&) {
         const bool lnk = ends_with_ignoring_ascii_case(path, ".lnk");
         const bool url = ends_with_ignoring_ascii_case(path, ".url");
@@ -117,7 +105,7 @@ void find_start_menu_programs(const std::vector<std::string>& menus, const std::
             found.skip("target is gone", path + " -> " + target);
             return;
         }
-        if (!target.empty() && games.count(program_key(target))) {
+        if (!target.empty() && found.game_keys.count(program_game_key(target))) {
             found.skip("a store's game, found as a game", path);
             return;
         }

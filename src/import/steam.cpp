@@ -13,6 +13,10 @@ namespace {
 // The steamworks redistributables: installed beside games, started by none.
 constexpr std::string_view redistributables_appid = "228980";
 
+// Steam under Flatpak: its folders live in the application's own home.
+constexpr std::string_view flatpak_steam_home = "/.var/app/com.valvesoftware.Steam";
+constexpr std::string_view flatpak_steam_id = "com.valvesoftware.Steam";
+
 // Manifests are a few hundred bytes; anything near this is no manifest.
 constexpr size_t max_steam_file = size_t{4} << 20;
 
@@ -27,6 +31,25 @@ const KvNode* top_block(const KvResult& kv, std::string_view name, std::string& 
     if (!root || !root->is_block)
         error = "no \"" + std::string(name) + "\" block";
     return root && root->is_block ? root : nullptr;
+}
+
+// The user's home folder of a Steam folder inside the Flatpak's, or empty.
+std::string flatpak_home_of(const std::string& steam)
+{
+    const size_t at = steam.find(flatpak_steam_home);
+    return at == std::string::npos || at == 0 ? std::string() : steam.substr(0, at);
+}
+
+// A library as the Flatpak Steam wrote it: the sandbox sees the
+// application's home at the user's, so "<home>/.local/share/Steam" is
+// "<home>/.var/app/com.valvesoftware.Steam/.local/share/Steam" outside.
+std::string outside_path(const std::string& steam, const std::string& library)
+{
+    const std::string home = flatpak_home_of(steam);
+    if (home.empty() || !library.starts_with(home + "/") || library.starts_with(home + std::string(flatpak_steam_home)))
+        return library;
+    const std::string mapped = home + std::string(flatpak_steam_home) + library.substr(home.size());
+    return platform_path_kind(mapped) == PathKind::Dir ? mapped : library;
 }
 
 }  // namespace
@@ -99,7 +122,8 @@ void find_steam_games(const std::vector<std::string>& steam_dirs, Found& found)
                 found.skip("library list unreadable (" + error + ")", file);
             break;  // config/ is the newer place; steamapps/ only without it
         }
-        libraries.insert(libraries.end(), listed.begin(), listed.end());
+        for (const std::string& library : listed)
+            libraries.push_back(outside_path(steam, library));
     }
 
     for (const std::string& library : libraries) {
@@ -188,16 +212,8 @@ std::vector<std::string> system_steam_dirs()
                                       "snap/steam/common/.local/share/Steam"})
                 candidates.push_back(platform_join(home, place));
     }
-    // Several of these are links to one install: each real folder once.
-    std::vector<std::string> dirs;
-    std::set<std::string> seen;
-    for (const std::string& c : candidates) {
-        std::string real;
-        OsError os;
-        if (platform_path_kind(c) == PathKind::Dir && platform_real_path(c, real, os) && seen.insert(real).second)
-            dirs.push_back(c);
-    }
-    return dirs;
+    // Several of these are links to one install.
+    return existing_folders_once(candidates);
 }
 
 std::string find_steam_client(const std::vector<std::string>& steam_dirs)
@@ -209,6 +225,26 @@ std::string find_steam_client(const std::vector<std::string>& steam_dirs)
                 return exe;
         }
         return std::string();
+    }
+    // Only Steam under Flatpak found: the launcher Flatpak exports for it,
+    // which passes -applaunch <id> on to `flatpak run`. A native `steam` is
+    // another install (or only its installer).
+    std::vector<std::string> homes;
+    for (const std::string& dir : steam_dirs)
+        if (const std::string home = flatpak_home_of(dir); !home.empty())
+            homes.push_back(home);
+    if (homes.size() == steam_dirs.size()) {
+        std::vector<std::string> candidates;
+        for (const std::string& home : homes)
+            candidates.push_back(platform_join(home, ".local/share/flatpak/exports/bin"));
+        candidates.push_back("/var/lib/flatpak/exports/bin");
+        if (const std::string on_path = find_on_path(std::string(flatpak_steam_id)); !on_path.empty())
+            return on_path;
+        for (const std::string& bin : candidates) {
+            const std::string wrapper = platform_join(bin, std::string(flatpak_steam_id));
+            if (platform_program_candidate(wrapper))
+                return wrapper;
+        }
     }
     return find_on_path("steam");
 }

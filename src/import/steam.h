@@ -26,7 +26,8 @@ bool parse_library_folders(std::string_view bytes, std::vector<std::string>& pat
 bool parse_app_manifest(std::string_view bytes, SteamManifest& manifest, std::string& error);
 
 // Reads every Steam folder given (each one's own library and those its
-// libraryfolders.vdf names, every library read once) and adds a game per
+// libraryfolders.vdf names, every library read once; a Flatpak Steam's
+// libraries in its home taken where they lie outside the sandbox) and adds a game per
 // installed application that is no tool, redistributable or soundtrack.
 void find_steam_games(const std::vector<std::string>& steam_dirs, Found& found);
 
@@ -36,5 +37,8 @@ void find_steam_games(const std::vector<std::string>& steam_dirs, Found& found);
 std::vector<std::string> system_steam_dirs();
 
 // The Steam client to start games with, when one is found: steam.exe in a
-// Steam folder on Windows, `steam` on PATH elsewhere. Empty when none.
+// Steam folder on Windows; elsewhere `steam` on PATH, or, when every Steam
+// folder given is the Flatpak's, the command Flatpak exports for it
+// (com.valvesoftware.Steam on PATH or in the user's or the system's
+// flatpak/exports/bin). Empty when none.
 std::string find_steam_client(const std::vector<std::string>& steam_dirs);

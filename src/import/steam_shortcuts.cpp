@@ -1,7 +1,7 @@
 #include "import/steam_shortcuts.h"
 
 #include "import/binary_keyvalues.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/walk.h"
 #include "platform/files.h"
 
@@ -103,8 +103,10 @@ void find_steam_shortcuts(const std::vector<std::string>& steam_dirs, const std:
                 }
                 const std::string id = steam_shortcut_game_id(s.appid);
                 if (!s.exe.empty())
-                    found.game_programs.push_back(s.exe);
-                add_url_game(found, launch_dir, s.name, "steam", id, "steam://rungameid/" + id);
+                    found.game_keys.insert(program_game_key(s.exe));
+                LaunchCommand command;
+                command.address = "steam://rungameid/" + id;
+                add_launch_file_game(found, launch_dir, "steam", id, s.name, command, what);
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "import/store_apps.h"
 
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "platform/files.h"
 
 #include <set>
@@ -30,9 +30,11 @@ void find_store_apps(const std::vector<ShellApp>& apps, const std::string& launc
             continue;
         }
         if (platform_path_kind(platform_join(app.install_path, "MicrosoftGame.config")) == PathKind::File) {
-            add_launch_file_game(found, launch_dir, app.name, launch_file_name("xbox", app.aumid),
-                                 batch_launch_text("explorer.exe", "shell:AppsFolder\\" + app.aumid,
-                                                   app.install_path));
+            LaunchCommand command;
+            command.program = "explorer.exe";
+            command.arguments = "shell:AppsFolder\\" + app.aumid;
+            command.working_dir = app.install_path;
+            add_launch_file_game(found, launch_dir, "xbox", app.aumid, app.name, command, what);
             continue;
         }
         ToolEntry tool;

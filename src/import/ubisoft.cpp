@@ -1,6 +1,6 @@
 #include "import/ubisoft.h"
 
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/strings.h"
 #include "platform/files.h"
 
@@ -10,12 +10,14 @@ void find_ubisoft_games(const std::vector<UbisoftInstall>& installs, const std::
         std::string dir = i.install_dir;
         while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\'))
             dir.pop_back();
-        const std::string name = file_stem(dir, "");
+        const std::string name = file_stem(dir, ""), what = (name.empty() ? i.id : name) + " (Ubisoft " + i.id + ")";
         if (!all_digits(i.id) || dir.empty() || platform_path_kind(dir) != PathKind::Dir) {
-            found.skip("game folder missing", (name.empty() ? i.id : name) + " (Ubisoft " + i.id + ")");
+            found.skip("game folder missing", what);
             continue;
         }
-        add_url_game(found, launch_dir, name, "uplay", i.id, "uplay://launch/" + i.id + "/0");
+        LaunchCommand command;
+        command.address = "uplay://launch/" + i.id + "/0";
+        add_launch_file_game(found, launch_dir, "uplay", i.id, name, command, what);
     }
 }
 

@@ -78,3 +78,16 @@ std::string find_on_path(const std::string& name)
     }
     return std::string();
 }
+
+std::vector<std::string> existing_folders_once(const std::vector<std::string>& candidates)
+{
+    std::vector<std::string> dirs;
+    std::set<std::string> seen;
+    for (const std::string& c : candidates) {
+        std::string real;
+        OsError os;
+        if (platform_path_kind(c) == PathKind::Dir && platform_real_path(c, real, os) && seen.insert(real).second)
+            dirs.push_back(c);
+    }
+    return dirs;
+}

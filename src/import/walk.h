@@ -24,6 +24,10 @@ void walk_files(const std::string& root, Found& found,
                 const std::function<bool(const std::string& name)>& enter,
                 const std::function<void(const std::string& path, const std::string& relative)>& visit);
 
+// The candidates that are folders, each real folder once (the first name of
+// it kept): the usual places of a program are often links to one another.
+std::vector<std::string> existing_folders_once(const std::vector<std::string>& candidates);
+
 // The program file `name` names: itself when it holds a '/', else the first
 // executable file of that name in a PATH folder. Empty when there is none.
 std::string find_on_path(const std::string& name);

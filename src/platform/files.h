@@ -58,3 +58,9 @@ bool platform_short_path(const std::string& path, std::string& short_path);
 // are first written there the same way.
 bool platform_replace_file(const std::string& path, const std::string& bytes, const std::string* expected,
                            const std::string& backup, OsError& error);
+
+// Writes a small file of the importer's own that is started as a program (a
+// launch file): its folder made when missing (its parent must exist), the
+// file replaced in one step as above, and on POSIX executable by whoever may
+// read it. Nothing is compared or backed up: the file is the importer's.
+bool platform_write_program_file(const std::string& path, const std::string& bytes, OsError& error);

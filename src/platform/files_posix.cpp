@@ -125,7 +125,10 @@ bool platform_short_path(const std::string&, std::string&)
 }
 
 // Writes a new file beside `path` and flushes it; its name in `temp`.
-static bool write_temp(const std::string& path, const std::string& bytes, std::string& temp, OsError& error)
+// With `program`, executable by each class that may read it (as the umask
+// decided).
+static bool write_temp(const std::string& path, const std::string& bytes, std::string& temp, OsError& error,
+                       bool program = false)
 {
     temp = path + ".tmp-" + std::to_string(getpid());
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -137,6 +140,8 @@ static bool write_temp(const std::string& path, const std::string& bytes, std::s
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         fchmod(fd, st.st_mode & 07777);
+    else if (program && fstat(fd, &st) == 0)
+        fchmod(fd, (st.st_mode & 0777) | ((st.st_mode & 0444) >> 2));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -158,10 +163,10 @@ static bool write_temp(const std::string& path, const std::string& bytes, std::s
     return true;
 }
 
-static bool replace_with(const std::string& path, const std::string& bytes, OsError& error)
+static bool replace_with(const std::string& path, const std::string& bytes, OsError& error, bool program = false)
 {
     std::string temp;
-    if (!write_temp(path, bytes, temp, error))
+    if (!write_temp(path, bytes, temp, error, program))
         return false;
     if (rename(temp.c_str(), path.c_str()) != 0) {
         error = errno_error(errno);
@@ -208,6 +213,18 @@ bool platform_replace_file(const std::string& path, const std::string& bytes, co
         unlink(temp.c_str());
         return false;
     }
+    sync_dir(path);
+    return true;
+}
+
+bool platform_write_program_file(const std::string& path, const std::string& bytes, OsError& error)
+{
+    if (mkdir(platform_dir_name(path).c_str(), 0755) != 0 && errno != EEXIST) {
+        error = errno_error(errno);
+        return false;
+    }
+    if (!replace_with(path, bytes, error, true))
+        return false;
     sync_dir(path);
     return true;
 }

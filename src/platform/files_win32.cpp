@@ -243,3 +243,14 @@ bool platform_replace_file(const std::string& path, const std::string& bytes, co
     }
     return move_over(temp, path, error);
 }
+
+bool platform_write_program_file(const std::string& path, const std::string& bytes, OsError& error)
+{
+    const std::string dir = platform_dir_name(path);
+    if (!CreateDirectoryW(widen(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = os_error(GetLastError());
+        return false;
+    }
+    std::wstring temp;
+    return write_temp(path, bytes, temp, error) && move_over(temp, path, error);
+}

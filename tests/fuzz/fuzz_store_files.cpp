@@ -2,7 +2,7 @@
 // byte chooses the reader, the rest is the file:
 //   0  binary KeyValues and the shortcuts.vdf reader on top of it;
 //   1  Internet shortcuts (.url) and the stores' addresses in them;
-//   2  Epic's manifests and list of installs, GOG's .info (JSON, through JsonWalk).
+//   2  Epic's manifests and list of installs, GOG's .info (JSON, through the tree).
 // Besides "no crash, no hang, no undefined behaviour" it checks that the
 // readers on top accept only what the reader under them accepted, that an
 // accepted tree nests no deeper than the limit, and that a launch file's name
@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "import/binary_keyvalues.h"
+#include "import/desktop_entry.h"
 #include "import/epic.h"
 #include "import/gog.h"
 #include "import/internet_shortcut.h"
-#include "import/launch_files.h"
+#include "import/launch_file.h"
 #include "import/steam_shortcuts.h"
 
 namespace {
@@ -70,7 +71,7 @@ void internet_shortcut(std::string_view bytes)
     const UrlGame game = game_of_url(url);
     if ((game.store == UrlGame::Store::None) != game.id.empty())
         fail("a store without an id, or an id without a store", url);
-    const std::string name = launch_file_name("x", game.id);
+    const std::string name = launch_file_stem("x", game.id);
     for (char c : name)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
               c == '_'))
@@ -83,6 +84,13 @@ void internet_shortcut(std::string_view bytes)
         fail("an address breaks its launch file's lines or quotes", script);
     if (count(batch_launch_text("x", url, ""), '\n') != 2)
         fail("arguments break their launch file's lines", url);
+    // The desktop entry either refuses the address or gives it back whole.
+    const std::vector<std::string> args{"xdg-open", url};
+    std::string text, error;
+    std::vector<std::string> back;
+    if (desktop_launch_text("x", args, "", text, error) &&
+        !(desktop_exec_arguments(parse_desktop_entry(text, ""), "/l.desktop", back, error) && back == args))
+        fail("a desktop launch file does not give back its address", text);
 }
 
 void epic(std::string_view bytes)

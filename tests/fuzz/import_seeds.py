@@ -6,9 +6,10 @@ environment block, laid out as the shell-link format describes.
 And seeds for the other stores' readers, each led by the byte that chooses
 its reader in fuzz_store_files: a shortcuts.vdf with both spellings of its
 keys, Internet shortcuts naming each store's address, an Epic manifest and
-its list of installs, a GOG .info.
+its list of installs, a GOG .info; and the stores' JSON files as Heroic and
+GOG write them, for fuzz_store_json.
 
-usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR [STORE_FILES_DIR]
+usage: import_seeds.py KEYVALUES_DIR SHELL_LINK_DIR STORE_FILES_DIR STORE_JSON_DIR
 """
 import os
 import struct
@@ -79,12 +80,29 @@ def store_files():
     return files
 
 
+STORE_JSON = {
+    "legendary.json": '{"Fish": {"app_name": "Fish", "title": "Fish \\"Game\\"", "install_path": "/g/Fish",'
+                      ' "executable": "Fish.exe", "platform": "Windows", "is_dlc": false, "install_size": 1234567890,'
+                      ' "version": "1.0", "can_run_offline": true, "install_tags": [], "egl_guid": ""},'
+                      ' "FishDLC": {"app_name": "FishDLC", "title": "Fish DLC", "install_path": "/g/Fish",'
+                      ' "is_dlc": true}}',
+    "gog.json": '{"installed": [{"platform": "linux", "executable": "", "install_path": "/g/GOG Game",'
+                ' "install_size": "1.2 GiB", "is_dlc": false, "version": "2.1", "appName": "1207658924",'
+                ' "installedWith": null, "language": "en-US", "versionEtag": "\\u00e9"}]}',
+    "goggame.info": '{"buildId": "1", "clientId": "2", "gameId": "1207658924", "rootGameId": "1207658924",'
+                    ' "name": "The GOG Game", "playTasks": [{"category": "game", "isPrimary": true,'
+                    ' "path": "game/run.sh", "type": "FileTask", "workingDir": "game"}], "version": 1}',
+}
+
+
 def main():
-    kv_dir, lnk_dir = sys.argv[1], sys.argv[2]
-    if len(sys.argv) > 3:
-        for name, data in store_files().items():
-            with open(os.path.join(sys.argv[3], name), "wb") as f:
-                f.write(data)
+    kv_dir, lnk_dir, files_dir, json_dir = sys.argv[1:5]
+    for name, data in store_files().items():
+        with open(os.path.join(files_dir, name), "wb") as f:
+            f.write(data)
+    for name, text in STORE_JSON.items():
+        with open(os.path.join(json_dir, name), "w") as f:
+            f.write(text)
     for name, text in KV.items():
         with open(os.path.join(kv_dir, name), "w") as f:
             f.write(text)

@@ -14,34 +14,13 @@ namespace {
 
 std::string program(const TempTree& t, const std::string& relative)
 {
-    const std::string p = t.write(relative, "#!/bin/sh\n");
-    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
-    return p;
+    return write_script(t, relative, "");
 }
 
 std::string entry(const std::string& name, const std::string& exec, const std::string& more = "")
 {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n" + more;
 }
-
-struct PathVariable {
-    std::string saved;
-    bool had;
-    explicit PathVariable(const std::string& value)
-    {
-        const char* old = std::getenv("PATH");
-        had = old != nullptr;
-        saved = old ? old : "";
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~PathVariable()
-    {
-        if (had)
-            setenv("PATH", saved.c_str(), 1);
-        else
-            unsetenv("PATH");
-    }
-};
 
 TEST(Applications, ToolsFromTheDataFolders)
 {
@@ -66,7 +45,8 @@ TEST(Applications, ToolsFromTheDataFolders)
     t.write("system/applications/badcode.desktop", entry("Bad", "editor %z"));
     t.write("system/applications/readme.txt", entry("Not a desktop file", "editor"));
 
-    PathVariable path(t.path("bin"));
+    const std::string bin = t.path("bin");
+    ScopedEnv path("PATH", bin.c_str());
     Found found;
     find_desktop_applications({home, t.path("nowhere/applications"), system}, DesktopContext{"", "XFCE"}, found);
     std::map<std::string, std::pair<std::string, std::string>> tools;
@@ -92,7 +72,8 @@ TEST(Applications, TerminalProgramsNeedATerminal)
     program(t, "bin/top");
     const std::string apps = t.mkdir("applications");
     t.write("applications/top.desktop", entry("Top", "top", "Terminal=true\n"));
-    PathVariable path(t.path("bin"));
+    const std::string bin = t.path("bin");
+    ScopedEnv path("PATH", bin.c_str());
     Found found;
     find_desktop_applications({apps}, DesktopContext{}, found);
     EXPECT_TRUE(found.tools.empty());
@@ -102,29 +83,34 @@ TEST(Applications, TerminalProgramsNeedATerminal)
 
 TEST(Applications, FoldersOfTheSystem)
 {
-    struct Env {
-        const char* name;
-        std::string saved;
-        bool had;
+    // Only folders that exist are read: the system's own export folders
+    // count where this machine has them.
+    auto with_system_exports = [](std::vector<std::string> folders) {
+        for (const char* f : {"/var/lib/flatpak/exports/share/applications", "/var/lib/snapd/desktop/applications"})
+            if (std::filesystem::is_directory(f))
+                folders.push_back(f);
+        return folders;
     };
-    std::vector<Env> saved;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
-        const char* v = std::getenv(name);
-        saved.push_back({name, v ? v : "", v != nullptr});
-    }
-    setenv("HOME", "/home/u", 1);
-    unsetenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_DIRS", "", 1);
-    EXPECT_EQ(system_application_folders(), (std::vector<std::string>{"/home/u/.local/share/applications",
-                                                                        "/usr/local/share/applications",
-                                                                        "/usr/share/applications"}));
-    setenv("XDG_DATA_HOME", "/data", 1);
-    setenv("XDG_DATA_DIRS", "/a:/var/lib/flatpak/exports/share:", 1);
-    EXPECT_EQ(system_application_folders(),
-              (std::vector<std::string>{"/data/applications", "/a/applications",
-                                        "/var/lib/flatpak/exports/share/applications"}));
-    for (const Env& e : saved)
-        e.had ? setenv(e.name, e.saved.c_str(), 1) : unsetenv(e.name);
+    TempTree t;
+    const std::string home_apps = t.mkdir("home/.local/share/applications");
+    const std::string user_exports = t.mkdir("home/.local/share/flatpak/exports/share/applications");
+    const std::string a = t.mkdir("a/applications"), data = t.mkdir("data/applications");
+    const std::string home = t.path("home");
+    ScopedEnv env({{"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}, {"XDG_DATA_DIRS", ""}});  // the defaults
+    std::vector<std::string> expected{home_apps};
+    for (const char* f : {"/usr/local/share/applications", "/usr/share/applications"})
+        if (std::filesystem::is_directory(f))
+            expected.push_back(f);
+    expected.push_back(user_exports);
+    EXPECT_EQ(system_application_folders(), with_system_exports(expected));
+    // Flatpak's user exports named in XDG_DATA_DIRS (as its profile script
+    // does) are read there, once; a folder that is missing is left out.
+    setenv("XDG_DATA_DIRS", (t.path("a") + ":" + t.path("missing") + ":" + t.path("home/.local/share/flatpak/exports/share") + ":").c_str(), 1);
+    EXPECT_EQ(system_application_folders(), with_system_exports({home_apps, a, user_exports}));
+    // XDG_DATA_HOME moves the user's folders, exports included.
+    setenv("XDG_DATA_HOME", t.path("data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", t.path("a").c_str(), 1);
+    EXPECT_EQ(system_application_folders(), with_system_exports({data, a}));
 }
 
 }  // namespace

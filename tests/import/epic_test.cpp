@@ -2,7 +2,6 @@
 // folder made here.
 #include "import/epic.h"
 
-#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -55,7 +54,7 @@ TEST(EpicManifest, FieldsAndBrokenFiles)
         {"empty", "", "EOF while parsing a value at line 1 column 0"},
         {"cut short", manifest("A", "C:\\A").substr(0, 60), "EOF while parsing a string at line 4"},
         {"a trailing comma", "{\"AppName\": \"A\",}", "trailing comma at line 1 column 17"},
-        {"no object", "[1, 2]", "no AppName"},
+        {"no object", "[1, 2]", "not a JSON object"},
         {"no AppName", "{\"InstallLocation\": \"C:\\\\A\"}", "no AppName"},
         {"no InstallLocation", "{\"AppName\": \"A\", \"InstallLocation\": 5}", "no InstallLocation"},
         {"not UTF-8", "{\"AppName\": \"\xff\"}", "not UTF-8"},
@@ -143,13 +142,16 @@ TEST(EpicGames, FoundInTheManifestsFolder)
         std::vector<std::string> games;
         for (const GameEntry& g : found.games)
             games.push_back(g.name + " " + g.path.value_or("(none)"));
-        const std::string sugar = "Sugar Game " + platform_join(launch, "epic-Sugar.cmd");
+        const LaunchFile sugar_file =
+            launch_file_of(launch, "epic", "Sugar", "Sugar Game",
+                           opening("com.epicgames.launcher://apps/nsSugar%3AitemSugar%3ASugar?action=launch&silent=true"));
+        const std::string sugar = "Sugar Game " + sugar_file.path;
         std::vector<std::string> expected{sugar, sugar};
         if (!with_list)
-            expected.push_back("Forgotten Game " + platform_join(launch, "epic-Forgotten.cmd"));
+            expected.push_back("Forgotten Game " + launch_file_of(launch, "epic", "Forgotten", "", opening("x")).path);
         EXPECT_EQ(games, expected);
         ASSERT_FALSE(found.launch_files.empty());
-        EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("com.epicgames.launcher://apps/nsSugar%3AitemSugar%3ASugar?action=launch&silent=true", "", ""));
+        EXPECT_EQ(found.launch_files[0], sugar_file);
         std::map<std::string, int> reasons{{"DLC", 1},
                                            {"not fully installed", 2},
                                            {"game folder missing", 1},

@@ -1,11 +1,15 @@
 #include "fixtures.h"
 
 #include "import/found.h"
+#include "platform/files.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -51,6 +55,86 @@ std::string read_whole(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+#ifndef _WIN32
+ScopedEnv::ScopedEnv(std::vector<std::pair<std::string, const char*>> values)
+{
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
+}
+
+std::string write_script(const TempTree& tree, const std::string& relative, const std::string& body)
+{
+    const std::string p = tree.write(relative, "#!/bin/sh\n" + body);
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+std::string write_recorders(const TempTree& tree, const std::vector<std::string>& clients, const std::string& note)
+{
+    for (const std::string& client : clients)
+        write_script(tree, "bin/" + client,
+                     "printf '%s\\n' \"$(basename \"$0\")\" > '" + note + ".part'\n" + "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                         note + ".part'; done\nmv '" + note + ".part' '" + note + "'\n");
+    return tree.path("bin");
+}
+
+bool appears(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+#endif
+
+std::string quote_escaped(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+LaunchFile launch_file_of(const std::string& launch_dir, const std::string& store, const std::string& id,
+                          const std::string& name, const LaunchCommand& command)
+{
+    std::string file_name, text, error;
+    if (!launch_file_for(launch_file_stem(store, id), name, command, file_name, text, error))
+        return {"(refused: " + error + ")", ""};
+    return {platform_join(launch_dir, file_name), text};
+}
+
+LaunchCommand opening(const std::string& address)
+{
+    LaunchCommand c;
+    c.address = address;
+    return c;
+}
+
+LaunchCommand running(const std::string& program, const std::string& arguments, const std::string& working_dir)
+{
+    LaunchCommand c;
+    c.program = program;
+    c.arguments = arguments;
+    c.working_dir = working_dir;
+    return c;
 }
 
 std::map<std::string, int> reason_counts(const Found& found)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "import/launch_file.h"
+
 // A fresh folder, removed with everything in it when the object goes.
 struct TempTree {
     std::filesystem::path root;
@@ -26,7 +28,43 @@ struct TempTree {
 
 std::string read_whole(const std::string& path);
 
-struct Found;
+// Backslashes and double quotes escaped with a backslash, as JSON and
+// Steam's KeyValues want them inside a quoted text.
+std::string quote_escaped(const std::string& s);
+
+#ifndef _WIN32
+// Sets (or, with null, unsets) environment variables for the object's life.
+struct ScopedEnv {
+    explicit ScopedEnv(std::vector<std::pair<std::string, const char*>> values);
+    ScopedEnv(const std::string& name, const char* value) : ScopedEnv(std::vector{std::pair{name, value}}) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// An executable shell script at `relative` in the tree; returns its path.
+std::string write_script(const TempTree& tree, const std::string& relative, const std::string& body);
+
+// Programs <tree>/bin/<client> standing in for the stores' clients: each
+// notes its name and its arguments, a line each, in `note`, renamed into
+// place when whole. Returns the bin folder.
+std::string write_recorders(const TempTree& tree, const std::vector<std::string>& clients, const std::string& note);
+
+// Waits until `path` exists (a recorder's note), for at most 20 seconds.
+bool appears(const std::string& path);
+#endif
+
+// The launch file a source makes in `launch_dir` for the game `name` of
+// `store` started by `command`, in the form of the system the test runs on.
+LaunchFile launch_file_of(const std::string& launch_dir, const std::string& store, const std::string& id,
+                          const std::string& name, const LaunchCommand& command);
+// A command that opens `address`; one that runs `program`.
+LaunchCommand opening(const std::string& address);
+LaunchCommand running(const std::string& program, const std::string& arguments, const std::string& working_dir);
+
 // How many skips each reason has, the reason cut before its " (detail)".
 std::map<std::string, int> reason_counts(const Found& found);
 

@@ -2,7 +2,6 @@
 // the games found from registry records made here, in folders made here.
 #include "import/gog.h"
 
-#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -83,19 +82,18 @@ TEST(GogGames, FromTheRegistryAndTheirInfoFiles)
     std::vector<std::string> names;
     for (const GameEntry& g : found.games)
         names.push_back(g.name + " " + g.path.value_or(""));
-    EXPECT_EQ(names, (std::vector<std::string>{"Tasked " + platform_join(launch, "gog-1.cmd"),
-                                               "Plain " + platform_join(launch, "gog-2.cmd"),
-                                               "Broken info " + platform_join(launch, "gog-5.cmd")}));
+    const std::string tasked = t.path("GOG Games/Tasked"), plain = t.path("GOG Games/Plain");
+    const LaunchFile tasked_file = launch_file_of(launch, "gog", "1", "Tasked",
+                                                  running(platform_join(tasked, platform_join("bin", "game.exe")),
+                                                          "-skipintro", platform_join(tasked, "bin")));
+    const LaunchFile plain_file =
+        launch_file_of(launch, "gog", "2", "Plain", running(platform_join(plain, "old.exe"), "", plain));
+    EXPECT_EQ(names, (std::vector<std::string>{"Tasked " + tasked_file.path, "Plain " + plain_file.path,
+                                               "Broken info " + launch_file_of(launch, "gog", "5", "", opening("x")).path}));
     ASSERT_EQ(found.launch_files.size(), 3u);
-    const std::string tasked = t.path("GOG Games/Tasked");
-    EXPECT_EQ(found.launch_files[0].bytes,
-              batch_launch_text(platform_join(tasked, platform_join("bin", "game.exe")), "-skipintro",
-                                platform_join(tasked, "bin")))
-        << "the primary task, relative to the game's folder";
-    const std::string plain = t.path("GOG Games/Plain");
-    EXPECT_EQ(found.launch_files[1].bytes, batch_launch_text(platform_join(plain, "old.exe"), "", plain))
-        << "without an .info, the registry's program";
-    EXPECT_EQ(found.game_programs.size(), 3u);
+    EXPECT_EQ(found.launch_files[0], tasked_file) << "the primary task, relative to the game's folder";
+    EXPECT_EQ(found.launch_files[1], plain_file) << "without an .info, the registry's program";
+    EXPECT_EQ(found.game_keys.size(), 3u) << "each game's program";
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"DLC", 3},
                                                                  {"game file unreadable", 1},
                                                                  {"game folder missing", 1},

@@ -54,6 +54,62 @@ TEST(ImportPlan, WhatIsAlreadyThereIsNotAddedAgain)
     }
 }
 
+TEST(ImportPlan, GamesByPathAndTheirLaunchFiles)
+{
+    Config existing;
+    existing.run_items.games = {GameEntry{"Quake", std::nullopt, std::string("/c/zyl_run_launch/lutris-1.desktop")}};
+    Found found;
+    for (const char* stem : {"lutris-1", "lutris-2", "heroic-gog-7", "lutris-2"}) {
+        const std::string path = std::string("/c/zyl_run_launch/") + stem + ".desktop";
+        found.games.push_back(GameEntry{stem, std::nullopt, path});
+        found.launch_files.push_back({path, std::string("text of ") + stem});
+    }
+    found.games.push_back(steam_game("Steam game", "620"));
+    const ImportPlan plan = plan_import(found, existing, false, "");
+    std::vector<std::string> names, files;
+    for (const GameEntry& g : plan.additions.games)
+        names.push_back(g.name);
+    for (const LaunchFile& f : plan.launch_files)
+        files.push_back(f.bytes);
+    EXPECT_EQ(names, (std::vector<std::string>{"lutris-2", "heroic-gog-7", "Steam game"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"text of lutris-2", "text of heroic-gog-7"}))
+        << "only the added games' files, each once";
+    std::map<std::string, int> reasons;
+    for (const SkippedItem& s : plan.skipped)
+        ++reasons[s.reason];
+    EXPECT_EQ(reasons, (std::map<std::string, int>{{"already in the configuration", 1}, {"same game found twice", 1}}));
+    EXPECT_NE(describe_plan(plan, false).find("  heroic-gog-7  [/c/zyl_run_launch/heroic-gog-7.desktop]\n"),
+              std::string::npos);
+}
+
+// A game already in the file gets its launch file again when the file is
+// missing or differs (installed again after it was removed), not otherwise.
+TEST(ImportPlan, LaunchFilesMadeAgainAndRemoved)
+{
+    TempTree t;
+    const std::string same = t.write("l/same.desktop", "right"), changed = t.write("l/changed.desktop", "old");
+    const std::string missing = t.path("l/missing.desktop");
+    Config existing;
+    Found found;
+    for (const std::string& path : {same, changed, missing}) {
+        existing.run_items.games.push_back(GameEntry{path, std::nullopt, path});
+        found.games.push_back(GameEntry{path, std::nullopt, path});
+        found.launch_files.push_back({path, "right"});
+    }
+    found.stale_launch_files = {t.path("l/gone.desktop")};
+    const ImportPlan plan = plan_import(found, existing, false, "");
+    EXPECT_TRUE(plan.additions.games.empty());
+    EXPECT_TRUE(plan.launch_files.empty());
+    std::vector<std::string> again;
+    for (const LaunchFile& f : plan.launch_files_again)
+        again.push_back(f.path);
+    EXPECT_EQ(again, (std::vector<std::string>{changed, missing}));
+    EXPECT_EQ(plan.stale_launch_files, found.stale_launch_files);
+    const std::string report = describe_plan(plan, false);
+    EXPECT_NE(report.find("Launch files made again for games already in the file (2)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("to be removed (1):\n  " + t.path("l/gone.desktop") + "\n"), std::string::npos) << report;
+}
+
 TEST(ImportPlan, SteamClientOnlyWhereTheConfiguredOneIsMissing)
 {
     TempTree t;

@@ -2,13 +2,17 @@
 """zyl_run_import as users run it, on folders made here: the dry run changes
 nothing, --write adds what is new and keeps the rest of the file byte for
 byte with a backup, a second --write adds nothing, a broken file is refused
-and left alone, a missing one is made with the example's settings.
+and left alone, a missing one is made with the example's settings. Heroic's
+and Lutris's games get launch files beside the configuration, their stores'
+own desktop shortcuts are passed over, and a Lutris database locked by another
+process is reported at once while the rest still imports.
 
 usage: run_import.py ZYL_RUN_IMPORT ZYL_RUN_CHECK
 """
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -110,6 +114,125 @@ class Fixture:
         return os.path.join(self.root, *parts)
 
 
+LUTRIS_TABLES = ("CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, directory TEXT, "
+                 "installed INTEGER, configpath TEXT)")
+
+
+def make_lutris(path, rows):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    db = sqlite3.connect(path)
+    db.execute(LUTRIS_TABLES)
+    db.executemany("INSERT INTO games (id, name, slug, runner, installed) VALUES (?, ?, ?, 'linux', ?)", rows)
+    db.commit()
+    db.close()
+
+
+class Stores:
+    """Heroic's configuration folder and Lutris's data folder, and the stores'
+    own desktop shortcuts of the same games."""
+
+    def __init__(self, f):
+        p = f.path
+        game = p("Games", "Fish")
+        os.makedirs(game)
+        write(p("heroic", "legendaryConfig", "legendary", "installed.json"), json.dumps({
+            "Fish": {"app_name": "Fish", "title": "Fish Game", "install_path": game, "is_dlc": False},
+            "FishDLC": {"app_name": "FishDLC", "title": "Fish DLC", "install_path": game, "is_dlc": True}}))
+        make_lutris(p("lutris", "pga.db"), [(1, "Quake", "quake", 1), (2, "Removed", "removed", 0)])
+        write(p("shortcuts", "applications", "net.lutris.quake-1.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Quake\nExec=env LUTRIS_SKIP_INIT=1 lutris lutris:rungameid/1\n")
+        write(p("shortcuts", "applications", "Fish.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Fish Game\nExec=xdg-open heroic://launch/legendary/Fish\n")
+        for client in ("env", "xdg-open"):  # the shortcuts' programs, so that they would be tools
+            executable(p("bin", client))
+        self.sources = ["--heroic", p("heroic"), "--lutris", p("lutris"), "--applications", p("shortcuts", "applications")]
+        # The same read as the system's: Heroic in XDG_CONFIG_HOME, Lutris and
+        # the user's desktop files in XDG_DATA_HOME, the shortcuts in XDG_DATA_DIRS.
+        self.system_env = dict(f.env, HOME=p("no-home"), XDG_CONFIG_HOME=f.root, XDG_DATA_HOME=f.root,
+                               XDG_DATA_DIRS=p("shortcuts"))
+
+
+def check_stores(exe, checker, f):
+    stores = Stores(f)
+    config = f.path("stores", "config_zyl_run.json")
+    write(config, USER_FILE)
+    launch = os.path.join(os.path.realpath(f.path("stores")), "zyl_run_launch")
+    fish = os.path.join(launch, "heroic-legendary-Fish.desktop")
+    quake = os.path.join(launch, "lutris-1.desktop")
+    status, out, err = run(exe, ["--config", config] + stores.sources, f.env)
+    check("stores, dry run: status", (status, err), (0, ""))
+    for line in ("  Fish Game  [%s]" % fish, "  Quake  [%s]" % quake, "  1 DLC", "  1 not installed",
+                 "  2 same game found twice"):
+        check_true("stores, dry run: report has %r" % line, line in out.splitlines(), out)
+    check("stores, dry run: no launch file", os.path.exists(launch), False)
+
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("stores, write: status", (status, err), (0, ""))
+    check_true("stores, write: says where the launch files are", "(2 launch files in %s)" % launch in out, out)
+    made = dump(checker, config)
+    if made:
+        check("stores, write: games", [(g["name"], g.get("steam_appid"), g.get("path")) for g in made["run_items"]["games"]],
+              [("My Portal", "620", None), ("Fish Game", None, fish), ("Quake", None, quake)])
+    for path, command in ((fish, 'xdg-open "heroic://launch?appName=Fish&runner=legendary"'),
+                          (quake, "lutris lutris:rungameid/1")):
+        text = read(path).decode() if os.path.exists(path) else ""
+        check_true("stores, write: %s starts %s" % (path, command), ("\nExec=%s\n" % command) in text, text)
+        check_true("stores, write: %s is a program" % path, os.access(path, os.X_OK))
+
+    written = read(config)
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("stores, second write: nothing new", (status, err, "Nothing new" in out, read(config)), (0, "", True, written))
+
+    # Folders named by hand: a game missing from them is not taken as gone.
+    installed_json = f.path("heroic", "legendaryConfig", "legendary", "installed.json")
+    listed = read(installed_json)
+    write(installed_json, "{}")
+    status, out, err = run(exe, ["--config", config, "--write"] + stores.sources, f.env)
+    check("by hand, uninstalled: nothing removed", (status, err, os.path.exists(fish), read(config)),
+          (0, "", True, written))
+
+    # The system's stores read whole: the game uninstalled loses its launch
+    # file, so the entry shows missing; installed again, the file is made
+    # again. The configuration stays as it is.
+    status, out, err = run(exe, ["--config", config], stores.system_env)
+    check_true("uninstalled, dry run: the file to be removed", ("  %s" % fish) in out.splitlines()
+               and os.path.exists(fish), out)
+    status, out, err = run(exe, ["--config", config, "--write"], stores.system_env)
+    check("uninstalled, write", (status, err, os.path.exists(fish), os.path.exists(quake), read(config)),
+          (0, "", False, True, written))
+    check_true("uninstalled: Heroic's shortcut left behind is no tool", "  1 game no longer installed in its store"
+               in out.splitlines(), out)
+    write(installed_json, listed)
+    status, out, err = run(exe, ["--config", config, "--write"], stores.system_env)
+    check("installed again, write", (status, err, os.path.exists(fish), read(config)), (0, "", True, written))
+    check_true("installed again: says so", "1 launch file made again" in out, out)
+
+    # Lutris saving its database just now (another process holds its write
+    # lock): reported at once, Heroic's game still found.
+    holder = subprocess.Popen([sys.executable, "-c",
+                               "import sqlite3, sys\n"
+                               "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                               "db.execute('BEGIN EXCLUSIVE')\n"
+                               "print('locked', flush=True)\n"
+                               "sys.stdin.read()\n", f.path("lutris", "pga.db")],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        check("locked: the holder has the lock", holder.stdout.readline(), "locked\n")
+        fresh = f.path("locked", "config_zyl_run.json")
+        write(fresh, USER_FILE)
+        status, out, err = run(exe, ["--config", fresh] + stores.sources, f.env)
+        check("locked: status", (status, err), (0, ""))
+        check_true("locked: reported", "  1 Lutris database unreadable (database locked by Lutris just now)"
+                   in out.splitlines(), out)
+        check_true("locked: Heroic's game still found", "  Fish Game  [" in out, out)
+        check_true("locked: the Lutris game's own shortcut is then a tool",
+                   "  Quake  [env LUTRIS_SKIP_INIT=1 lutris lutris:rungameid/1]" in out.split("Tools (")[-1], out)
+        check_true("locked: Heroic's shortcut of its game still passed over", "  1 same game found twice" in out, out)
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+
+
 def run(exe, args, env):
     p = subprocess.run([exe] + args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=120)
@@ -169,15 +292,17 @@ def main():
         check_true("write: the file loads", after is not None, new)
         if after and before:
             items = after["run_items"]
-            emu = os.path.join(launch, "steam-%s.cmd" % EMU_ID)
-            sugar = os.path.join(launch, "epic-Sugar.cmd")
+            emu = os.path.join(launch, "steam-%s.desktop" % EMU_ID)
+            sugar = os.path.join(launch, "epic-Sugar.desktop")
             check("write: games", [(g["name"], g["steam_appid"], g["path"]) for g in items["games"]],
                   [("My Portal", "620", None), ("Dota 2", "570", None), ("Emu", None, emu), ("Sugar Game", None, sugar)])
             check("write: launch files", sorted(os.listdir(launch)), sorted([os.path.basename(emu), os.path.basename(sugar)]))
-            check("write: the non-Steam game's address", read(emu),
-                  ('@echo off\r\nstart "" "steam://rungameid/%s"\r\n' % EMU_ID).encode())
-            check("write: the Epic game's address", read(sugar),
-                  ('@echo off\r\nstart "" "%s"\r\n' % EPIC_URL.replace("%", "%%")).encode())
+            # Desktop entries Linux starts as programs, % written %% in Exec.
+            for path, exec_line in ((emu, "xdg-open steam://rungameid/%s" % EMU_ID),
+                                    (sugar, 'xdg-open "%s"' % EPIC_URL.replace("%", "%%"))):
+                text = read(path).decode() if os.path.exists(path) else ""
+                check_true("write: %s starts %s" % (path, exec_line), ("\nExec=%s\n" % exec_line) in text
+                           and text.startswith("#!") and os.access(path, os.X_OK), text)
             check("write: tools", [(t["name"], t["validate_path"], t["cmd"]) for t in items["tools"]],
                   [("Editor", "/elsewhere/editor", "editor --new"),
                    ("Recorder", f.tool, 'start "" "%s"' % f.path("Start Menu", "Recorder.lnk"))])
@@ -224,8 +349,10 @@ def main():
             check("no file, write: entries", (len(made["run_items"]["tools"]), len(made["run_items"]["games"]),
                                               made["run_items"]["workspaces"]), (2, 4, []))
 
+        check_stores(exe, checker, f)
+
         # Usage errors.
-        for args in (["--bogus"], ["--config"], ["--steam"]):
+        for args in (["--bogus"], ["--config"], ["--steam"], ["--heroic"], ["--lutris"]):
             status, out, err = run(exe, args, f.env)
             check("usage %r: status" % args, status, 2)
             check_true("usage %r: says so" % args, err.startswith("zyl_run_import: "), err)

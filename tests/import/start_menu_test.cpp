@@ -2,7 +2,6 @@
 // started, which are passed over and why, and the stores' Internet shortcuts.
 #include "import/start_menu.h"
 
-#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -154,7 +153,7 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
     t.write("Public Desktop/Help.url", url("https://example.org/help"));
 
     Found found;
-    found.game_programs.push_back(game);
+    found.game_keys.insert(program_game_key(game));
     find_start_menu_programs({menu}, {user, pub, t.path("no Desktop")}, launch, found);
     std::vector<std::string> tools;
     for (const ToolEntry& e : found.tools)
@@ -164,25 +163,20 @@ TEST(StartMenu, DesktopsAndInternetShortcuts)
     std::vector<std::string> games;
     for (const GameEntry& g : found.games)
         games.push_back(g.name + " " + (g.steam_appid ? "steam " + *g.steam_appid : *g.path));
-    auto in_launch = [&](const std::string& file) { return platform_join(launch, file); };
+    const LaunchFile fortnite = launch_file_of(
+        launch, "epic", "Fortnite", "Fortnite",
+        opening("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true"));
+    const LaunchFile emulator = launch_file_of(launch, "steam", "13917287302093619200", "Emulator",
+                                               opening("steam://rungameid/13917287302093619200"));
+    const LaunchFile division = launch_file_of(launch, "uplay", "635", "Division", opening("uplay://launch/635/0"));
     EXPECT_EQ(games, (std::vector<std::string>{
-                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
-                         "Emulator " + in_launch("steam-13917287302093619200.cmd"),
+                         "Fortnite " + fortnite.path,
+                         "Emulator " + emulator.path,
                          "Portal 2 steam 620",
-                         "Division " + in_launch("uplay-635.cmd"),
-                         "Fortnite " + in_launch("epic-Fortnite.cmd"),
+                         "Division " + division.path,
+                         "Fortnite " + fortnite.path,
                      }));
-    std::map<std::string, std::string> urls;
-    for (const LaunchFile& f : found.launch_files)
-        urls[f.path] = f.bytes;
-    EXPECT_EQ(urls, (std::map<std::string, std::string>{
-                        {in_launch("epic-Fortnite.cmd"),
-                         batch_launch_text("com.epicgames.launcher://apps/fn%3A4fe7%3AFortnite?action=launch&silent=true",
-                                           "", "")},
-                        {in_launch("steam-13917287302093619200.cmd"),
-                         batch_launch_text("steam://rungameid/13917287302093619200", "", "")},
-                        {in_launch("uplay-635.cmd"), batch_launch_text("uplay://launch/635/0", "", "")},
-                    }))
+    EXPECT_EQ(found.launch_files, (std::vector<LaunchFile>{fortnite, emulator, division}))
         << "the first address of a game is its launch file's";
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"same program as another shortcut", 1},
                                                                  {"a store's game, found as a game", 1},

@@ -3,7 +3,8 @@
 #include "import/steam_shortcuts.h"
 
 #include "import/binary_keyvalues.h"
-#include "import/launch_files.h"
+#include "launcher/launcher.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -123,17 +124,40 @@ TEST(SteamShortcuts, EveryAccountOfEverySteam)
         EXPECT_FALSE(g.steam_appid);
         games.emplace_back(g.name, g.path.value_or(""));
     }
-    const std::string one = platform_join(launch, "steam-4328521728.cmd");
-    const std::string four = platform_join(launch, "steam-" + steam_shortcut_game_id(4) + ".cmd");
+    const LaunchFile one_file = launch_file_of(launch, "steam", "4328521728", "One", opening("steam://rungameid/4328521728"));
+    const std::string one = one_file.path;
+    const std::string four = launch_file_of(launch, "steam", steam_shortcut_game_id(4), "Four", opening("x")).path;
     EXPECT_EQ(games, (std::vector<std::pair<std::string, std::string>>{
                          {"One", one}, {"Four", four}, {"One again", one}}));
     ASSERT_EQ(found.launch_files.size(), 2u) << "one file per game";
-    EXPECT_EQ(found.launch_files[0].path, one);
-    EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("steam://rungameid/4328521728", "", ""));
+    EXPECT_EQ(found.launch_files[0], one_file);
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"hidden in Steam", 1},
                                                                  {"non-Steam game without a name", 1},
                                                                  {"non-Steam game without an appid", 1},
                                                                  {"shortcuts unreadable", 1}}));
 }
+
+#ifndef _WIN32
+// On Linux a game added to Steam gets a launch file Linux starts: the
+// launcher, given the entry's path, makes the system open Steam's address.
+TEST(SteamShortcuts, LinuxStartsTheLaunchFile)
+{
+    TempTree t;
+    const std::string steam = t.path("Steam"), launch = t.mkdir("config") + "/zyl_run_launch", note = t.path("note");
+    t.write("Steam/userdata/111/config/shortcuts.vdf", file_of(entry("0", false, 1, "One", "/g/one")));
+    Found found;
+    find_steam_shortcuts({steam}, launch, found);
+    ASSERT_EQ(found.games.size(), 1u);
+    ASSERT_TRUE(found.games[0].path);
+    EXPECT_TRUE(found.games[0].path->ends_with(".desktop")) << *found.games[0].path;
+    std::string error;
+    ASSERT_TRUE(write_launch_files(found.launch_files, error)) << error;
+    const std::string path = write_recorders(t, {"xdg-open"}, note) + ":/usr/bin:/bin";
+    ScopedEnv env("PATH", path.c_str());
+    launch_game("steam-not-used", found.games[0]);
+    ASSERT_TRUE(appears(note));
+    EXPECT_EQ(read_whole(note), "xdg-open\nsteam://rungameid/4328521728\n");
+}
+#endif
 
 }  // namespace

@@ -26,18 +26,6 @@ std::string manifest(const std::string& appid, const std::string& name, const st
            "\"\n\t\"StateFlags\"\t\t\"" + flags + "\"\n\t\"installdir\"\t\t\"" + installdir + "\"\n}\n";
 }
 
-// JSON-like KeyValues text needs its backslashes doubled.
-std::string kv_escape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 TEST(SteamLibraryFolders, BothLayouts)
 {
     struct Case {
@@ -115,14 +103,14 @@ struct SteamTree {
         const std::string missing = tree.path("gone");
         if (current_layout)
             tree.write("Steam/config/libraryfolders.vdf",
-                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(steam) + "\"\n\t}\n"
-                       "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(lib2) + "\"\n\t}\n"
-                       "\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(lib3) + "\"\n\t}\n"
-                       "\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + kv_escape(missing) + "\"\n\t}\n}\n");
+                       "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(steam) + "\"\n\t}\n"
+                       "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(lib2) + "\"\n\t}\n"
+                       "\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(lib3) + "\"\n\t}\n"
+                       "\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + quote_escaped(missing) + "\"\n\t}\n}\n");
         else
             tree.write("Steam/steamapps/libraryfolders.vdf",
-                       "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n\t\"1\"\t\"" + kv_escape(lib2) +
-                           "\"\n\t\"2\"\t\"" + kv_escape(lib3) + "\"\n\t\"3\"\t\"" + kv_escape(missing) + "\"\n}\n");
+                       "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n\t\"1\"\t\"" + quote_escaped(lib2) +
+                           "\"\n\t\"2\"\t\"" + quote_escaped(lib3) + "\"\n\t\"3\"\t\"" + quote_escaped(missing) + "\"\n}\n");
     }
 
     void game(const std::string& lib, const std::string& appid, const std::string& name, const std::string& dir,
@@ -209,6 +197,41 @@ TEST(SteamGames, LinksAndOddFilesInThePlaceOfLibraries)
     EXPECT_NE(skips.at(t.lib3 + "/steamapps").find("unreadable"), std::string::npos);
     ASSERT_TRUE(skips.count(loop_a));
     EXPECT_EQ(skips.at(loop_a), "library folder missing (" + std::string(std::strerror(ELOOP)) + ")");
+}
+
+// Steam under Flatpak: its libraries as the sandbox names them, its client
+// the command Flatpak exports, and its folder among the system's.
+TEST(SteamGames, SteamUnderFlatpak)
+{
+    TempTree t;
+    const std::string home = t.path("home");
+    const std::string flatpak = t.mkdir("home/.var/app/com.valvesoftware.Steam/.local/share/Steam");
+    const std::string native = t.mkdir("home/.local/share/Steam"), external = t.mkdir("mnt/lib");
+    // The sandbox sees its own home at the user's: it lists itself as
+    // ~/.local/share/Steam, which outside is the native Steam's folder.
+    t.write("home/.var/app/com.valvesoftware.Steam/.local/share/Steam/config/libraryfolders.vdf",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + home + "/.local/share/Steam\"\n\t}\n"
+            "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + external + "\"\n\t}\n}\n");
+    auto game = [&](const std::string& lib, const std::string& appid, const std::string& name) {
+        const std::string rel = std::filesystem::relative(lib, t.root).string();
+        t.write(rel + "/steamapps/appmanifest_" + appid + ".acf", manifest(appid, name, name));
+        t.mkdir(rel + "/steamapps/common/" + name);
+    };
+    game(flatpak, "620", "Portal 2");
+    game(external, "570", "Dota 2");
+    game(native, "10", "Native only");
+    Found found;
+    find_steam_games({flatpak}, found);
+    EXPECT_EQ(games_by_id(found), (std::map<std::string, std::string>{{"620", "Portal 2"}, {"570", "Dota 2"}}));
+    EXPECT_TRUE(found.skipped.empty());
+
+    const std::string bin = t.path("bin");
+    const std::string native_client = write_script(t, "bin/steam", "");
+    const std::string wrapper = write_script(t, "home/.local/share/flatpak/exports/bin/com.valvesoftware.Steam", "");
+    ScopedEnv env({{"PATH", bin.c_str()}, {"HOME", home.c_str()}});
+    EXPECT_EQ(find_steam_client({flatpak}), wrapper);
+    EXPECT_EQ(find_steam_client({flatpak, native}), native_client) << "a native Steam found: its client";
+    EXPECT_EQ(system_steam_dirs(), (std::vector<std::string>{native, flatpak}));
 }
 #endif
 

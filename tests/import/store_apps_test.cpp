@@ -3,6 +3,7 @@
 #include "import/store_apps.h"
 
 #include "platform/platform.h"
+#include "platform/process.h"
 
 #include "fixtures.h"
 
@@ -34,17 +35,22 @@ TEST(StoreApps, PackagedAppsGamesAndTheRest)
     EXPECT_EQ(found.tools[0].name, "Calculator");
     EXPECT_EQ(found.tools[0].validate_path, calc);
     EXPECT_EQ(found.tools[0].cmd, "explorer.exe shell:AppsFolder\\" + calc_id);
-    ASSERT_EQ(found.games.size(), 1u);
-    EXPECT_EQ(found.games[0].name, "Halo");
-    EXPECT_EQ(found.games[0].path, platform_join(launch, "xbox-Microsoft.Halo_5F8wekyb3d8bbwe_21Game.cmd"));
-    ASSERT_EQ(found.launch_files.size(), 1u);
-    EXPECT_NE(found.launch_files[0].bytes.find("start \"\" \"explorer.exe\" shell:AppsFolder\\" + halo_id + "\r\n"),
-              std::string::npos)
-        << found.launch_files[0].bytes;
-    EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"desktop program", 2},
-                                                                 {"same app listed twice", 1},
-                                                                 {"app folder missing", 1},
-                                                                 {"app without a name", 1}}));
+    std::map<std::string, int> reasons{
+        {"desktop program", 2}, {"same app listed twice", 1}, {"app folder missing", 1}, {"app without a name", 1}};
+    if (platform_windows_program_rules()) {
+        ASSERT_EQ(found.games.size(), 1u);
+        EXPECT_EQ(found.games[0].name, "Halo");
+        EXPECT_EQ(found.games[0].path, platform_join(launch, "xbox-Microsoft.Halo_5F8wekyb3d8bbwe_21Game.cmd"));
+        ASSERT_EQ(found.launch_files.size(), 1u);
+        EXPECT_NE(found.launch_files[0].bytes.find("start \"\" \"explorer.exe\" shell:AppsFolder\\" + halo_id + "\r\n"),
+                  std::string::npos)
+            << found.launch_files[0].bytes;
+    } else {
+        // Linux's desktop entry cannot carry the shell's address (! and \).
+        EXPECT_TRUE(found.games.empty());
+        ++reasons["its command holds a character a launch file does not carry"];
+    }
+    EXPECT_EQ(reason_counts(found), reasons);
 }
 
 TEST(StoreApps, NothingListedIsNothingFound)

@@ -1,7 +1,6 @@
 // Ubisoft Connect: the installs the registry records, kept where their folder exists.
 #include "import/ubisoft.h"
 
-#include "import/launch_files.h"
 #include "platform/platform.h"
 
 #include "fixtures.h"
@@ -24,9 +23,9 @@ TEST(UbisoftGames, InstallsWhoseFolderExists)
     find_ubisoft_games(installs, launch, found);
     ASSERT_EQ(found.games.size(), 1u);
     EXPECT_EQ(found.games[0].name, "Far Cry 5");
-    EXPECT_EQ(found.games[0].path, platform_join(launch, "uplay-5211.cmd"));
-    ASSERT_EQ(found.launch_files.size(), 1u);
-    EXPECT_EQ(found.launch_files[0].bytes, batch_launch_text("uplay://launch/5211/0", "", ""));
+    const LaunchFile file = launch_file_of(launch, "uplay", "5211", "Far Cry 5", opening("uplay://launch/5211/0"));
+    EXPECT_EQ(found.games[0].path, file.path);
+    EXPECT_EQ(found.launch_files, std::vector<LaunchFile>{file});
     EXPECT_EQ(reason_counts(found), (std::map<std::string, int>{{"game folder missing", 3}}));
 }
 
