@@ -25,6 +25,11 @@ struct WindowCommands {
     // The screen's text field will not take editing keys in the next frame
     // (it is not active yet): they, and all input after them, wait.
     virtual void hold_editing_keys() {}
+    // The picture changes by itself in `seconds` (the caret blinks): the
+    // next frame comes then at the latest, input or not. Without it, a frame
+    // that changes nothing is followed only by input or by the window system
+    // (an expose, a resize).
+    virtual void redraw_in(double seconds) { (void)seconds; }
 };
 
 struct Frame {

@@ -460,7 +460,9 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
     // Injected keys (LLKHF_INJECTED, from SendInput) count like typed ones.
     if (code == HC_ACTION && collector) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        if (take_key(*collector, message, key))
+        const bool taken = take_key(*collector, message, key);
+        keys_wake();
+        if (taken)
             return 1;  // swallowed: no window gets it
     }
     return CallNextHookEx(nullptr, code, message, data);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +37,13 @@
 namespace {
 
 constexpr double frame_seconds = 1.0 / 60.0;
+// A frame asked for at a time comes this much after it, so that what was to
+// change then (the caret, on the toolkit's clock) has changed.
+constexpr double wake_margin_seconds = 0.002;
+// Frames at the frame rate after the last change before the loop sleeps:
+// the toolkit carries some changes into the next frame (a focus asked for,
+// a size from the last frame's content).
+constexpr int settle_frames = 2;
 
 std::string glfw_error;
 
@@ -81,6 +90,24 @@ int glfw_of(Key key)
         if (code.key == key)
             return code.glfw;
     return GLFW_KEY_UNKNOWN;
+}
+
+// The loop's wake for a key taken ahead, from the taker's thread; it may
+// come at any time, so it wakes only a window system still there.
+std::mutex wake_mutex;
+bool wake_allowed = false;
+
+void wake_loop()
+{
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    if (wake_allowed)
+        glfwPostEmptyEvent();
+}
+
+void allow_wake(bool allowed)
+{
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    wake_allowed = allowed;
 }
 
 // Every key and character, from type-ahead first and then from the window,
@@ -274,6 +301,8 @@ void show_and_focus(GLFWwindow* window)
 struct Commands final : WindowCommands {
     bool resize = false, close_requested = false, hold = false;
     float width = 0, height = 0;
+    double redraw_after = HUGE_VAL;  // seconds; the soonest asked for
+    void redraw_in(double seconds) override { redraw_after = std::min(redraw_after, seconds); }
     void set_inner_size(float w, float h) override
     {
         resize = true;
@@ -389,18 +418,41 @@ void to_points(float scale)
     }
 }
 
-// Vertical sync is not honoured everywhere (not under Xvfb): wait out the
-// rest of the frame for events instead of drawing hundreds of frames.
-void wait_for_next_frame(double& frame_start)
+// While something changes (the picture, keys still queued or held,
+// type-ahead) frames come at the frame rate: vertical sync is not honoured
+// everywhere (not under Xvfb), so the rest of the frame is waited out for
+// events instead of drawing hundreds of frames. Otherwise the loop sleeps
+// until an event (a key, an expose, a resize, a key taken ahead) or the time
+// the screen asked for (`wake_at`, HUGE_VAL for none): an idle window costs
+// nothing, and a key after a sleep is taken and drawn at once.
+void wait_for_next_frame(double& frame_start, bool changing, double wake_at)
 {
-    for (;;) {
-        const double remaining = frame_start + frame_seconds - glfwGetTime();
-        if (remaining <= 0.0)
-            break;
-        glfwWaitEventsTimeout(remaining);
+    if (changing) {
+        for (;;) {
+            const double remaining = frame_start + frame_seconds - glfwGetTime();
+            if (remaining <= 0.0)
+                break;
+            glfwWaitEventsTimeout(remaining);
+        }
+        glfwPollEvents();
+    } else if (wake_at == HUGE_VAL) {
+        glfwWaitEvents();
+    } else {
+        const double remaining = wake_at - glfwGetTime();
+        if (remaining > 0.0)
+            glfwWaitEventsTimeout(remaining);
+        else
+            glfwPollEvents();
     }
-    glfwPollEvents();
     frame_start = glfwGetTime();
+}
+
+// A key held in the toolkit: it repeats it on its own clock (Backspace, the
+// arrows in the text field), which needs frames.
+bool toolkit_key_held()
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool down) { return down; });
 }
 
 // The frame's picture as bytes: every vertex, index and draw command, the
@@ -457,6 +509,8 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         if (!glfwInit())
             return {false, last_error("the window system could not be initialised")};
     }
+    allow_wake(true);
+    typeahead_wake_with(wake_loop);  // a key taken ahead ends the loop's sleep
     platform_keep_window_libraries();  // else a fault at exit under Wine
 
     // The fonts take as long as the window and its OpenGL context take to
@@ -480,6 +534,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         window = create_window(settings, scale, max_width, max_height);
     }
     if (!window) {
+        allow_wake(false);
         ShellResult result{false, last_error("the window could not be created")};
         font_builder.join();
         glfwTerminate();
@@ -526,6 +581,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         renderer_ready = renderer_init(*io.Fonts);
     }
     if (!renderer_ready) {
+        allow_wake(false);
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
@@ -549,10 +605,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     picture_lost = true;
     bool first_frame_shown = false;
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
+    int unchanged_frames = 0;  // in a row, up to settle_frames
+    double wake_at = HUGE_VAL;
     while (!glfwWindowShouldClose(window) && !window_destroyed_from_outside(window)) {
         {
             ZYL_TRACE_SCOPE("main", "frame: events waited for, taken");
-            wait_for_next_frame(frame_start);
+            const bool changing = unchanged_frames < settle_frames || typeahead_open || !input.events.empty() ||
+                                  toolkit_key_held();
+            wait_for_next_frame(frame_start, changing, wake_at);
         }
         if (window_destroyed_from_outside(window))
             break;
@@ -567,6 +627,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         }
         Commands commands;
         FrameEvents events = input.take_frame(hold_editing);
+        bool changed = !events.taken.empty();
         Frame frame;
         frame.input = std::move(events.input);
         frame.window = &commands;
@@ -589,6 +650,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         picture_of(*ImGui::GetDrawData(), width, height, picture);
         if (picture_lost || picture != shown_picture) {
             ZYL_TRACE_SCOPE("main", "frame: drawn, swapped");
+            changed = true;
             picture_lost = false;
             renderer_draw(*ImGui::GetDrawData(), width, height, settings.clear_colour);
             glfwSwapBuffers(window);
@@ -615,12 +677,17 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                 glfwSetWindowSize(window, w, h);
                 requested_width = w;
                 requested_height = h;
+                changed = true;
             }
         }
         if (commands.close_requested)
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         hold_editing = commands.hold;
+        unchanged_frames = changed ? 0 : std::min(unchanged_frames + 1, settle_frames);
+        wake_at = commands.redraw_after == HUGE_VAL ? HUGE_VAL
+                                                    : frame_start + commands.redraw_after + wake_margin_seconds;
     }
+    allow_wake(false);  // nothing taken ahead wakes a window system that is gone
 
     update = nullptr;
     renderer_shutdown();
