@@ -47,6 +47,11 @@ bool platform_map_file(const std::string& path, FileView& view, OsError& error);
 // start-up, which frees much of what it used.
 void platform_release_free_memory();
 
+// When the process was created, in nanoseconds on std::chrono's steady
+// clock (the start-up trace's): Windows tells it; elsewhere 0, as the
+// benchmark reads the exec's time on that clock itself.
+long long platform_process_created_at();
+
 // True when the file system reports information on the path, following links.
 // Every failure (missing, no access, malformed, empty) is false.
 bool platform_path_exists(const std::string& path);

@@ -184,6 +184,11 @@ bool platform_path_exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
+long long platform_process_created_at()
+{
+    return 0;
+}
+
 void platform_release_free_memory()
 {
 #if defined(__GLIBC__)

@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/key_owners.h"
 #include "trace/key_trace.h"
+#include "trace/trace.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -470,6 +471,7 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
 
 void run(TypeAhead& s)
 {
+    ZYL_TRACE_MARK("hook", "hook: thread running");
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
@@ -486,7 +488,11 @@ void run(TypeAhead& s)
 
     collector = &c;
     // A low-level hook is called on this thread, through its message queue.
-    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
+    HHOOK hook = nullptr;
+    {
+        ZYL_TRACE_SCOPE("hook", "hook: set (SetWindowsHookEx)");
+        hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
+    }
     if (!hook) {
         collector = nullptr;
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -621,6 +627,7 @@ void typeahead_begin()
     ResetEvent(s.stop);
     s.taking = true;
     try {
+        ZYL_TRACE_SCOPE("main", "type-ahead: hook thread started");
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
         s.taking = false;  // no thread, no type-ahead; the window still works

@@ -653,6 +653,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             changed = true;
             picture_lost = false;
             renderer_draw(*ImGui::GetDrawData(), width, height, settings.clear_colour);
+            ZYL_TRACE_SCOPE("main", "frame: buffers swapped");
             glfwSwapBuffers(window);
             picture.swap(shown_picture);
         }
