@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -502,28 +503,37 @@ void on_refresh(GLFWwindow*)
 ShellResult run_window(const WindowSettings& settings, const FontRequest& font_request,
                        const std::function<FrameUpdate()>& start)
 {
+    // The fonts take as long as the window system, the window and its
+    // OpenGL context take to appear (longer under Wine, whose DirectWrite
+    // reads every font of the system first): a second thread asks the
+    // system's font service for them from the start, and rasterises them
+    // for the main monitor's scale once the window system has told it. It
+    // reads the request and its own atlas, nothing else, and is joined
+    // before Dear ImGui starts.
+    FontSetPtr fonts;
+    std::promise<float> pixel_scale;
+    std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
+        fonts = build_fonts(font_request, [&scale] {
+            ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
+            return scale.get();
+        });
+    });
+
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     {
         ZYL_TRACE_SCOPE("main", "glfw: init");
-        if (!glfwInit())
+        if (!glfwInit()) {
+            pixel_scale.set_value(1.0f);
+            font_builder.join();
             return {false, last_error("the window system could not be initialised")};
+        }
     }
+    pixel_scale.set_value(monitor_pixel_scale(main_monitor()));
     allow_wake(true);
     typeahead_wake_with(wake_loop);  // a key taken ahead ends the loop's sleep
     platform_keep_window_libraries();  // else a fault at exit under Wine
-
-    // The fonts take as long as the window and its OpenGL context take to
-    // appear: a second thread asks the system's font service for them and
-    // rasterises them meanwhile, for the main monitor's scale. It reads the
-    // request and its own atlas, nothing else, and is joined before Dear
-    // ImGui starts.
-    FontSetPtr fonts;
-    const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
-    std::thread font_builder([&fonts, &font_request, expected_pixel_scale] {
-        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
-        fonts = build_fonts(font_request, expected_pixel_scale);
-    });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
