@@ -113,7 +113,10 @@ start() {  # NAME FIRSTFRAME_OPTION...: one start; prints firstframe's figures
   esac | grep '^map_ms='  # only firstframe's line, should the program print anything
 }
 measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/res-NAME
-  start "$1" --idle "$2" >>"$work/res-$1"
+  # The idle run also keeps the program's memory map, for memory.py.
+  local watch=(--idle "$2")
+  [ "$2" = 0 ] || watch+=(--smaps "$work/smaps-$1")
+  start "$1" "${watch[@]}" >>"$work/res-$1"
   # A settle, as in run.sh: the X server and the wineserver finish with the
   # program just ended before the next one starts.
   sleep 0.3
@@ -154,4 +157,5 @@ print("resident memory zyl_run.exe - floor.exe = %+.1f MiB  (aim <= +20)" % (res
 print("idle CPU zyl_run.exe = %.1f %% of a core  (aim <= 1)" % res["zyl_run.exe"]["idle"])
 print_load()
 PY
+python3 "$here/memory.py" "$work" zyl_run.exe floor_draw.exe floor.exe
 echo "took $((SECONDS - started)) s (on the display)" >&2

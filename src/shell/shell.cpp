@@ -614,6 +614,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     std::vector<unsigned char> picture, shown_picture;
     picture_lost = true;
     bool first_frame_shown = false;
+    bool started = false;  // the first sleep has come
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
     int unchanged_frames = 0;  // in a row, up to settle_frames
     double wake_at = HUGE_VAL;
@@ -622,6 +623,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             ZYL_TRACE_SCOPE("main", "frame: events waited for, taken");
             const bool changing = unchanged_frames < settle_frames || typeahead_open || !input.events.empty() ||
                                   toolkit_key_held();
+            if (!changing && !started) {
+                started = true;
+                platform_release_free_memory();  // what start-up used and freed, read and no longer needs
+            }
             wait_for_next_frame(frame_start, changing, wake_at);
         }
         if (window_destroyed_from_outside(window))
@@ -673,7 +678,6 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             // have been destroyed meanwhile.
             if (maps_early && !window_destroyed_from_outside(window))
                 glfwFocusWindow(window);
-            platform_release_free_memory();  // what start-up used and freed
         }
         ZYL_TRACE_FRAME_DONE();
 
