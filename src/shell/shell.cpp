@@ -509,7 +509,9 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     // system's font service for them from the start, and rasterises them
     // for the main monitor's scale once the window system has told it. It
     // reads the request and its own atlas, nothing else, and is joined
-    // before Dear ImGui starts.
+    // before Dear ImGui starts. (On X11, where fontconfig's part takes some
+    // 20 ms, starting it after glfwInit instead made no difference that
+    // showed above the noise.)
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
     std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
