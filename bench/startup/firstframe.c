@@ -10,9 +10,11 @@
  * their WM_NAME, so finding them costs nothing while the program starts.
  *
  * usage: firstframe --name TITLE (--rgb R,G,B | --not R,G,B) [--at X,Y]
- *                   [--timeout S] [--settle S] [--idle S] -- PROGRAM ARGS...
+ *                   [--timeout S] [--settle S] [--idle S] [--smaps FILE] -- PROGRAM ARGS...
  *   --at X,Y   the pixel, relative to the window; negative counts from the
  *              right or bottom edge (default -8,8: top right, where no text goes)
+ *   --smaps FILE  a copy of the program's /proc/PID/smaps, taken with its
+ *              resident memory (what memory.py sorts into kinds)
  * prints one line: map_ms=... frame_ms=... rss_kb=... idle_cpu_pct=... exec_at_ms=...
  *   exec_at_ms: the moment of the exec on CLOCK_MONOTONIC, against which the
  *               program's own timeline (bench/startup/trace.sh) is read
@@ -20,6 +22,7 @@
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -96,6 +99,53 @@ static long proc_rss_kb(pid_t pid)
     return kb;
 }
 
+static void copy_smaps(pid_t pid, const char* to)
+{
+    char path[64], buf[65536];
+    snprintf(path, sizeof path, "/proc/%d/smaps", (int)pid);
+    FILE* in = fopen(path, "r");
+    FILE* out = fopen(to, "w");
+    size_t n;
+    while (in && out && (n = fread(buf, 1, sizeof buf, in)) > 0)
+        fwrite(buf, 1, n, out);
+    if (in)
+        fclose(in);
+    if (out)
+        fclose(out);
+}
+
+/* Nanoseconds on a CPU of every thread of the process (the first field of
+ * each /proc/PID/task/TID/schedstat): exact where clock ticks (10 ms) are
+ * too coarse for an idle window's share; -1 where the kernel has none. A
+ * thread that ends meanwhile takes its time with it, which an idle program
+ * does not do. */
+static long long proc_cpu_ns(pid_t pid)
+{
+    char path[96];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* dir = opendir(path);
+    if (!dir)
+        return -1;
+    long long sum = 0;
+    int threads = 0;
+    struct dirent* e;
+    while ((e = readdir(dir))) {
+        if (e->d_name[0] == '.')
+            continue;
+        snprintf(path, sizeof path, "/proc/%d/task/%.16s/schedstat", (int)pid, e->d_name);
+        FILE* f = fopen(path, "r");
+        long long ns = 0;
+        if (f && fscanf(f, "%lld", &ns) == 1) {
+            sum += ns;
+            threads++;
+        }
+        if (f)
+            fclose(f);
+    }
+    closedir(dir);
+    return threads > 0 ? sum : -1;
+}
+
 /* utime + stime of the process, in clock ticks. */
 static long long proc_cpu_ticks(pid_t pid)
 {
@@ -123,6 +173,7 @@ int main(int argc, char** argv)
     int want_rgb = 0, changed = 0, ax = -8, ay = 8;  /* changed: any colour but rgb */
     unsigned long rgb = 0;
     double timeout_s = 30, settle_s = 1, idle_s = 0;
+    const char* smaps = NULL;
     int i = 1;
     for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (!strcmp(argv[i], "--name") && i + 1 < argc) {
@@ -145,6 +196,8 @@ int main(int argc, char** argv)
             settle_s = atof(argv[++i]);
         } else if (!strcmp(argv[i], "--idle") && i + 1 < argc) {
             idle_s = atof(argv[++i]);
+        } else if (!strcmp(argv[i], "--smaps") && i + 1 < argc) {
+            smaps = argv[++i];
         } else {
             fprintf(stderr, "firstframe: unknown option %s\n", argv[i]);
             return 2;
@@ -152,7 +205,7 @@ int main(int argc, char** argv)
     }
     if (!title || (want_rgb == changed) || i + 1 >= argc) {
         fprintf(stderr, "usage: firstframe --name TITLE (--rgb R,G,B | --not R,G,B) [--at X,Y] "
-                        "[--timeout S] [--settle S] [--idle S] -- PROGRAM ARGS...\n");
+                        "[--timeout S] [--settle S] [--idle S] [--smaps FILE] -- PROGRAM ARGS...\n");
         return 2;
     }
     char** prog = argv + i + 1;
@@ -230,13 +283,17 @@ int main(int argc, char** argv)
     if (t_frame >= 0) {
         sleep_ms(settle_s * 1000);
         rss = proc_rss_kb(pid);
+        if (smaps)
+            copy_smaps(pid, smaps);
         if (idle_s > 0) {
-            long long c0 = proc_cpu_ticks(pid);
+            long long n0 = proc_cpu_ns(pid), c0 = proc_cpu_ticks(pid);
             double w0 = now_ms();
             sleep_ms(idle_s * 1000);
-            long long c1 = proc_cpu_ticks(pid);
+            long long n1 = proc_cpu_ns(pid), c1 = proc_cpu_ticks(pid);
             double w1 = now_ms();
-            if (c0 >= 0 && c1 >= 0)
+            if (n0 >= 0 && n1 >= n0)
+                idle_pct = 100.0 * (double)(n1 - n0) / 1e9 / ((w1 - w0) / 1000.0);
+            else if (c0 >= 0 && c1 >= 0)
                 idle_pct = 100.0 * (double)(c1 - c0) / (double)sysconf(_SC_CLK_TCK) / ((w1 - w0) / 1000.0);
         }
     }
@@ -255,7 +312,7 @@ int main(int argc, char** argv)
                                                    : "no first frame before the timeout");
         return 1;
     }
-    printf("map_ms=%.1f frame_ms=%.1f rss_kb=%ld idle_cpu_pct=%.1f exec_at_ms=%.3f\n", t_map - t0, t_frame - t0, rss,
+    printf("map_ms=%.1f frame_ms=%.1f rss_kb=%ld idle_cpu_pct=%.3f exec_at_ms=%.3f\n", t_map - t0, t_frame - t0, rss,
            idle_pct, t0);
     return 0;
 }

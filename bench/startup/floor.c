@@ -8,7 +8,8 @@
  * least any drawing costs beyond a clear (on a software OpenGL, the driver
  * compiles its code for that state). A reference, not the floor.
  * With "trace", its stages go to standard error after the first frame, as the
- * launcher's do when built with ZYL_TRACE_STARTUP (bench/startup/trace.sh).
+ * launcher's do when built with ZYL_TRACE_STARTUP (bench/startup/trace.sh;
+ * on Windows from the process's creation, bench/startup/wine.sh --trace).
  * Escape or the window's close closes it with status 0. */
 #include <GLFW/glfw3.h>
 #include <stdio.h>
@@ -18,12 +19,40 @@
 
 static int tracing, drawing;
 
+#ifdef _WIN32
+#include <windows.h>
+
+/* From the process's creation (GetProcessTimes), through the performance
+ * counter, as the launcher's trace counts on Windows: the creation's moment
+ * on the counter's scale is found once, from the system clock's now. */
+static long long now_ns(void)
+{
+    static long long created = -1;
+    static LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    if (created < 0)
+        QueryPerformanceFrequency(&frequency);
+    /* In two parts: the counter times 10^9 would overflow. */
+    const long long at = counter.QuadPart / frequency.QuadPart * 1000000000LL +
+                         counter.QuadPart % frequency.QuadPart * 1000000000LL / frequency.QuadPart;
+    if (created < 0) {
+        FILETIME c, e, k, u, now;
+        GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+        GetSystemTimePreciseAsFileTime(&now);
+        ULARGE_INTEGER a = {{c.dwLowDateTime, c.dwHighDateTime}}, b = {{now.dwLowDateTime, now.dwHighDateTime}};
+        created = at - (long long)(b.QuadPart - a.QuadPart) * 100;
+    }
+    return at - created;
+}
+#else
 static long long now_ns(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
+#endif
 
 static void trace(const char* stage, long long begin)
 {

@@ -26,11 +26,15 @@
 # 2 ms (top right inside the window, where no text goes) until it shows the
 # panel colour (zyl_run, floor) or anything but the black root (rofi).
 # Resident memory (VmRSS) is read 1 s after the first frame. Idle CPU is
-# utime+stime over 5 s with the window open and untouched, in one extra run.
-# Bars: start-up <= 1.10 x floor (both configurations), resident memory
-# <= 1.15 x floor, idle CPU <= 20 % of one core, and a refused grab costs no
-# start-up time (zyl_held ~ zyl_run); against a baseline, start-up <= 1.05 x,
-# resident memory <= +5 MiB, idle CPU unchanged (within 1 % of a core).
+# utime+stime over 5 s with the window open and untouched, in one extra run,
+# which also keeps each program's memory map: memory.py sorts its resident
+# pages into kinds (the OpenGL driver, heap, font files, ...).
+# Bars: start-up <= 1.03 x floor_draw (both configurations; floor_draw draws
+# as the launcher does, so a software OpenGL's compiling for it is in both),
+# resident memory <= 1.03 x floor_draw, idle CPU <= 0.3 % of one core, and a
+# refused grab costs no start-up time (zyl_held ~ zyl_run); against a
+# baseline, start-up <= 1.05 x, resident memory <= +5 MiB, idle CPU unchanged
+# (within 1 % of a core).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -81,18 +85,21 @@ read -r _ _ multi_bg < <(panel "$work/multi/config_zyl_run.json")
 ff="$work/firstframe"
 measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/NAME
   local name=$1 idle=$2 line
+  # The idle run also keeps the program's memory map, for memory.py.
+  local watch=(--idle "$idle")
+  [ "$idle" = 0 ] || watch+=(--smaps "$work/smaps-$name")
   case $name in
-    zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run") ;;
-    baseline) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/base/zyl_run") ;;
-    zyl_multi) line=$("$ff" --name "zyl_run GUI" --rgb "$multi_bg" --idle "$idle" -- "$work/multi/zyl_run") ;;
-    floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
-    floor_draw) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- \
+    zyl_run) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" "${watch[@]}" -- "$work/bin/zyl_run") ;;
+    baseline) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" "${watch[@]}" -- "$work/base/zyl_run") ;;
+    zyl_multi) line=$("$ff" --name "zyl_run GUI" --rgb "$multi_bg" "${watch[@]}" -- "$work/multi/zyl_run") ;;
+    floor)   line=$("$ff" --name "zyl_run GUI" --rgb "$bg" "${watch[@]}" -- "$work/floor" "$width" "$height" ${bg//,/ }) ;;
+    floor_draw) line=$("$ff" --name "zyl_run GUI" --rgb "$bg" "${watch[@]}" -- \
                   "$work/floor" "$width" "$height" ${bg//,/ } draw) ;;
-    rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 --idle "$idle" -- rofi -dmenu) ;;
+    rofi)    line=$(printf 'alpha\nbeta\n' | "$ff" --name "rofi - dmenu" --not 0,0,0 "${watch[@]}" -- rofi -dmenu) ;;
     zyl_held)
       "$work/grab_holder" >"$work/held" & local holder=$!
       for _ in $(seq 100); do [ -s "$work/held" ] && break; sleep 0.01; done
-      line=$("$ff" --name "zyl_run GUI" --rgb "$bg" --idle "$idle" -- "$work/bin/zyl_run")
+      line=$("$ff" --name "zyl_run GUI" --rgb "$bg" "${watch[@]}" -- "$work/bin/zyl_run")
       kill "$holder"; wait "$holder" 2>/dev/null || true; rm -f "$work/held" ;;
   esac
   echo "$line" >>"$work/res-$name"
@@ -111,20 +118,19 @@ from summary import print_load, print_table, results
 res = results(sys.argv[2], sys.argv[3:])
 print_table(res)
 print()
-floor = res["floor"]
+floor, draw = res["floor"], res["floor_draw"]
 for p in ("zyl_run", "zyl_multi"):
-    ratio = res[p]["frame"] / floor["frame"]
-    print("start-up %s / floor = %.2f  (bar <= 1.10): %s" % (p, ratio, "PASS" if ratio <= 1.10 else "FAIL"))
-ratio = res["zyl_run"]["rss"] / floor["rss"]
-print("resident memory zyl_run / floor = %.2f  (bar <= 1.15): %s" % (ratio, "PASS" if ratio <= 1.15 else "FAIL"))
-print("  for reference: floor_draw / floor = %.2f start-up, %.2f memory; zyl_multi / floor = %.2f memory"
-      % (res["floor_draw"]["frame"] / floor["frame"], res["floor_draw"]["rss"] / floor["rss"],
-         res["zyl_multi"]["rss"] / floor["rss"]))
+    ratio = res[p]["frame"] / draw["frame"]
+    print("start-up %s / floor_draw = %.2f  (bar <= 1.03): %s" % (p, ratio, "PASS" if ratio <= 1.03 else "FAIL"))
+ratio = res["zyl_run"]["rss"] / draw["rss"]
+print("resident memory zyl_run / floor_draw = %.2f  (bar <= 1.03): %s" % (ratio, "PASS" if ratio <= 1.03 else "FAIL"))
+print("  for reference: floor_draw / floor = %.2f start-up, %.2f memory; zyl_multi / floor_draw = %.2f memory"
+      % (draw["frame"] / floor["frame"], draw["rss"] / floor["rss"], res["zyl_multi"]["rss"] / draw["rss"]))
 held = res["zyl_held"]["frame"] / res["zyl_run"]["frame"]
 print("start-up with the keyboard held elsewhere / without = %.2f  (no slower): %s"
       % (held, "PASS" if held <= 1.1 else "FAIL"))
-print("idle CPU zyl_run = %.1f %% of a core  (bar <= 20 %%): %s"
-      % (res["zyl_run"]["idle"], "PASS" if res["zyl_run"]["idle"] <= 20 else "FAIL"))
+print("idle CPU zyl_run = %.2f %% of a core  (bar <= 0.3 %%): %s"
+      % (res["zyl_run"]["idle"], "PASS" if res["zyl_run"]["idle"] <= 0.3 else "FAIL"))
 if "baseline" in res:
     base = res["baseline"]
     ratio = res["zyl_run"]["frame"] / base["frame"]
@@ -136,3 +142,4 @@ if "baseline" in res:
           % (more, "PASS" if abs(more) <= 1 else "FAIL"))
 print_load()
 PY
+python3 "$here/memory.py" "$work" zyl_run floor_draw floor

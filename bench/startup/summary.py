@@ -34,7 +34,7 @@ def print_table(res):
     print("%-*s %4s %16s %18s %16s %10s %14s" % (width, "program", "runs", "exec->frame ms", "(min..max)",
           "exec->mapped ms", "RSS MiB", "idle CPU %core"))
     for p, v in res.items():
-        print("%-*s %4d %16.0f %18s %16.0f %10.1f %14.1f" % (width, p, v["n"], v["frame"],
+        print("%-*s %4d %16.0f %18s %16.0f %10.1f %14.2f" % (width, p, v["n"], v["frame"],
               "(%.0f..%.0f)" % (v["fmin"], v["fmax"]), v["map"], v["rss"], v["idle"]))
 
 

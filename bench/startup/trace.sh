@@ -45,43 +45,5 @@ for i in $(seq "$runs"); do
 done
 
 for program in zyl_run floor; do
-python3 - "$work" "$runs" "$program" <<'PY'
-import os, statistics, sys
-work, runs, program = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-stages = {}   # (thread, stage, occurrence) -> [(begin, end)]
-order = {}
-outside = {"window mapped": [], "first frame on screen": []}
-for i in range(1, runs + 1):
-    fields = dict(f.split("=") for f in open(os.path.join(work, f"{program}-outside-{i}")).read().split())
-    exec_at = float(fields["exec_at_ms"])
-    outside["window mapped"].append(float(fields["map_ms"]))
-    outside["first frame on screen"].append(float(fields["frame_ms"]))
-    seen = {}
-    for line in open(os.path.join(work, f"{program}-inside-{i}"), encoding="utf-8", errors="replace"):
-        parts = line.rstrip("\n").split("\t")
-        if len(parts) != 5 or parts[0] != "trace":
-            continue
-        _, thread, stage, begin, end = parts
-        n = seen[(thread, stage)] = seen.get((thread, stage), 0) + 1
-        key = (thread, stage if n == 1 else f"{stage} #{n}")
-        stages.setdefault(key, []).append((int(begin) / 1e6 - exec_at, int(end) / 1e6 - exec_at))
-if not stages:
-    sys.exit("no timeline: the program wrote none (built without ZYL_TRACE_STARTUP?)")
-rows = []
-for (thread, stage), spans in stages.items():
-    begin = statistics.median(b for b, _ in spans)
-    end = statistics.median(e for _, e in spans)
-    rows.append((begin, end, thread, stage, len(spans)))
-for name, values in outside.items():
-    v = statistics.median(values)
-    rows.append((v, v, "(outside)", name, len(values)))
-rows.sort(key=lambda r: (r[0], r[1]))
-print(f"{program}: median of {runs} starts, ms from the exec")
-print("%-11s %-44s %8s %8s %8s" % ("thread", "stage", "begin", "end", "took"))
-for begin, end, thread, stage, n in rows:
-    took = "" if end == begin else "%8.1f" % (end - begin)
-    note = "" if n == runs else f"  (in {n} runs)"
-    print("%-11s %-44s %8.1f %8.1f %8s%s" % (thread, stage, begin, end, took, note))
-print()
-PY
+  python3 "$here/timeline.py" "$work" "$runs" "$program"
 done

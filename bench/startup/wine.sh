@@ -4,7 +4,7 @@
 # loader, ntdll, the DLLs of user32 and OpenGL, the X11 driver) is part of
 # both figures, and Wine is not Windows.
 #
-#   bench/startup/wine.sh [RUNS] [CONFIG]
+#   bench/startup/wine.sh [--trace] [RUNS] [CONFIG]
 #
 # Builds zyl_run.exe (Release, mingw-w64, as scripts/test-windows-gui.sh
 # cross-builds it, in build/bench-wine) and floor.exe from floor.c against the
@@ -16,15 +16,28 @@
 #   zyl_run.exe  `wine zyl_run.exe`, with CONFIG beside it (default: the
 #                repository's example configuration);
 #   floor.exe    `wine floor.exe W H R G B`: the same window, an OpenGL
-#                context and one frame cleared to the panel colour.
+#                context and one frame cleared to the panel colour;
+#   floor_draw.exe  floor.exe that also draws one textured triangle, as
+#                run.sh's floor_draw: the least any drawing adds to a clear.
 # As in run.sh: exec -> window mapped and exec -> first frame on screen,
 # medians; resident memory 1 s after the first frame; idle CPU over 5 s in one
 # extra run. The idle CPU is the program's process only: whatever the
 # wineserver spends for it is not counted.
+#
+# With --trace, zyl_run.exe is built with -DZYL_TRACE_STARTUP=ON
+# (build/bench-wine-trace) and, with floor.exe, started RUNS times (5 by
+# default) instead: the stages each writes, per thread, as medians in ms from
+# the process's creation (timeline.py), beside firstframe.c's figures from
+# the exec.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-runs="${1:-${RUNS:-10}}"
+trace=""
+if [ "${1:-}" = --trace ]; then
+  trace=1
+  shift
+fi
+runs="${1:-${RUNS:-$([ -n "$trace" ] && echo 5 || echo 10)}}"
 config="$(realpath "${2:-$repo/config_zyl_run.json}")"
 
 for tool in Xvfb openbox cc python3 cmake ninja x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++-posix wine wineserver; do
@@ -32,16 +45,17 @@ for tool in Xvfb openbox cc python3 cmake ninja x86_64-w64-mingw32-gcc x86_64-w6
 done
 
 . "$here/common.sh"
-on_own_display -br -- "$@"
+on_own_display -br -- ${trace:+--trace} "$@"
 started=$SECONDS
 
 # The Windows program, built as the project cross-builds it; no tests (their
 # build would run test programs under Wine to list them).
 . "$repo/scripts/gui-source-args.sh"
 gui_source_args || { echo "wine.sh: no Dear ImGui / GLFW / HarfBuzz sources (see above)" >&2; exit 1; }
-build="$repo/build/bench-wine"
+build="$repo/build/bench-wine${trace:+-trace}"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" \
+  -DZYL_TRACE_STARTUP="$([ -n "$trace" ] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" --target zyl_run >/dev/null
 glfw_lib="$(find "$build" -name libglfw3.a -print -quit)"
 glfw_src="$(sed -n 's/^GLFW_SOURCE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
@@ -85,24 +99,44 @@ echo "prefix and session in $((SECONDS - step)) s" >&2
 # PID firstframe reads VmRSS and CPU time from is the program's (its comm is
 # zyl_run.exe, and its window's _NET_WM_PID names it), not a launcher.
 ff="$work/firstframe"
-programs=(zyl_run.exe floor.exe)
+programs=(zyl_run.exe floor.exe floor_draw.exe)
+[ -z "$trace" ] || programs=(zyl_run.exe floor.exe)
 start() {  # NAME FIRSTFRAME_OPTION...: one start; prints firstframe's figures
   local name=$1
   shift
   case $name in
     zyl_run.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- wine "$work/bin/zyl_run.exe" ;;
-    floor.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- wine "$work/bin/floor.exe" "$width" "$height" ${bg//,/ } ;;
+    floor.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- \
+                 wine "$work/bin/floor.exe" "$width" "$height" ${bg//,/ } ${trace:+trace} ;;
+    floor_draw.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- \
+                      wine "$work/bin/floor.exe" "$width" "$height" ${bg//,/ } draw ;;
   esac | grep '^map_ms='  # only firstframe's line, should the program print anything
 }
 measure() {  # NAME IDLE_SECONDS: one run, appends its figures to $work/res-NAME
-  start "$1" --idle "$2" >>"$work/res-$1"
+  # The idle run also keeps the program's memory map, for memory.py.
+  local watch=(--idle "$2")
+  [ "$2" = 0 ] || watch+=(--smaps "$work/smaps-$1")
+  start "$1" "${watch[@]}" >>"$work/res-$1"
   # A settle, as in run.sh: the X server and the wineserver finish with the
   # program just ended before the next one starts.
   sleep 0.3
 }
 
 # Warm the caches, Wine's first loads of each program's DLLs among them.
-for p in "${programs[@]}"; do start "$p" --settle 0 --timeout 60 >/dev/null; done
+for p in "${programs[@]}"; do start "$p" --settle 0 --timeout 60 >/dev/null 2>&1; done
+if [ -n "$trace" ]; then
+  # Each start's figures from outside and its stages (standard error), as
+  # trace.sh keeps them; Wine's own messages there are no stages.
+  for i in $(seq "$runs"); do
+    for p in "${programs[@]}"; do
+      start "$p" --settle 0.5 >"$work/$p-outside-$i" 2>"$work/$p-inside-$i"
+      sleep 0.3
+    done
+  done
+  for p in "${programs[@]}"; do python3 "$here/timeline.py" "$work" "$runs" "$p" creation; done
+  echo "took $((SECONDS - started)) s (on the display)" >&2
+  exit 0
+fi
 measure_interleaved "$runs" "${programs[@]}"
 
 python3 - "$here" "$work" "$(wine --version)" "${programs[@]}" <<'PY'
@@ -113,9 +147,15 @@ res = results(sys.argv[2], sys.argv[4:])
 print()
 print("Under %s: an indication only (Wine's own start of a process is in both; Wine is not Windows)" % sys.argv[3])
 print_table(res)
-ratio = res["zyl_run.exe"]["frame"] / res["floor.exe"]["frame"]
+floor = res["floor.exe"]
 print()
-print("start-up zyl_run.exe / floor.exe under Wine = %.2f  (indication only, no bar)" % ratio)
+print("start-up zyl_run.exe / floor.exe under Wine = %.2f  (indication only; aim <= 1.20)"
+      % (res["zyl_run.exe"]["frame"] / floor["frame"]))
+print("  floor_draw.exe / floor.exe = %.2f start-up, %+.1f MiB memory"
+      % (res["floor_draw.exe"]["frame"] / floor["frame"], res["floor_draw.exe"]["rss"] - floor["rss"]))
+print("resident memory zyl_run.exe - floor.exe = %+.1f MiB  (aim <= +20)" % (res["zyl_run.exe"]["rss"] - floor["rss"]))
+print("idle CPU zyl_run.exe = %.1f %% of a core  (aim <= 1)" % res["zyl_run.exe"]["idle"])
 print_load()
 PY
+python3 "$here/memory.py" "$work" zyl_run.exe floor_draw.exe floor.exe
 echo "took $((SECONDS - started)) s (on the display)" >&2

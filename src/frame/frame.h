@@ -32,6 +32,11 @@ struct WindowCommands {
     // for no frame), and only when that differs from what it described last.
     virtual bool described() const { return false; }
     virtual void describe(AccessView) {}
+    // The picture changes by itself in `seconds` (the caret blinks): the
+    // next frame comes then at the latest, input or not. Without it, a frame
+    // that changes nothing is followed only by input or by the window system
+    // (an expose, a resize).
+    virtual void redraw_in(double seconds) { (void)seconds; }
 };
 
 struct Frame {

@@ -621,6 +621,11 @@ float raster_pixels(float size, float pixel_scale)
 
 FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
 {
+    return build_fonts(request, [pixel_scale] { return pixel_scale; });
+}
+
+FontSetPtr build_fonts(const FontRequest& request, const std::function<float()>& pixel_scale)
+{
     FontSetPtr set(new FontSet);
     set->own_atlas = std::make_unique<ImFontAtlas>();
     set->atlas = set->own_atlas.get();
@@ -651,7 +656,7 @@ FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
         std::fprintf(stderr, "More than %s different characters: %s drawn as boxes\n",
                      std::to_string(max_characters).c_str(), std::to_string(beyond).c_str());
 
-    fill_atlas(*set, pixel_scale);
+    fill_atlas(*set, pixel_scale());
     return set;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ struct FontSetDelete {
 };
 using FontSetPtr = std::unique_ptr<FontSet, FontSetDelete>;
 FontSetPtr build_fonts(const FontRequest& request, float pixel_scale);
+// The same, with the scale asked for only once the faces are found and open,
+// just before the glyphs are rasterised: the fonts can start before the
+// window system that tells the scale is up.
+FontSetPtr build_fonts(const FontRequest& request, const std::function<float()>& pixel_scale);
 // The same faces rasterised anew for another scale (before use_fonts).
 void rescale_fonts(FontSet& fonts, float pixel_scale);
 ImFontAtlas* font_atlas(FontSet& fonts);

@@ -31,6 +31,7 @@ struct SystemLauncher final : EntryLauncher {
 
 int main(int, char**)
 {
+    ZYL_TRACE_ORIGIN(platform_process_created_at());
     ZYL_TRACE_MARK("main", "main() entered");
     platform_init_process();  // report lines end in LF; a closed stdout is no error
 #ifdef ZYL_WITH_WINDOW

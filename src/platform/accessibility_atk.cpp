@@ -10,6 +10,8 @@ void access_stop() {}
 
 #else
 
+#include "platform/key_owners.h"
+
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <dbus/dbus.h>
@@ -508,6 +510,7 @@ void run_bridge()
         loop = own;
     }
     listening = true;
+    keys_wake();  // a frame, which describes the screen: the loop may be asleep
     lib.g_main_loop_run(own);
 }
 

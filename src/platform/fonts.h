@@ -28,7 +28,7 @@ struct FontFaces {
 // window's thread.
 FontFaces platform_font_faces(const std::u32string& chars, bool bold);
 
-// Lets go of what the service loaded to answer (fontconfig: its
-// configuration and the font caches, a few megabytes); a later call of
-// platform_font_faces loads them again.
+// Lets go of what the service loaded to answer (fontconfig: the library and
+// its own, its configuration and the font caches, a few megabytes); a later
+// call of platform_font_faces loads them again.
 void platform_font_faces_done();

@@ -5,6 +5,7 @@
 
 #include "trace/trace.h"
 
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -28,23 +29,28 @@ struct Fontconfig {
 #undef ZYL_FONTCONFIG_POINTER
 };
 
+// The library while loaded; the fonts are built on one thread at a time.
+std::mutex library_mutex;
+void* library = nullptr;
+Fontconfig functions;
+
 // The library's functions, or nullptr without it (then there are no fonts).
 const Fontconfig* fontconfig()
 {
-    static const Fontconfig* loaded = []() -> const Fontconfig* {
-        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    std::lock_guard<std::mutex> lock(library_mutex);
+    if (!library) {
+        library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return nullptr;
-        static Fontconfig fc;
-        bool complete = true;
-#define ZYL_FONTCONFIG_LOAD(name)                                                  \
-    fc.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-    complete = complete && fc.name;
+#define ZYL_FONTCONFIG_LOAD(name) functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));
         ZYL_FONTCONFIG_FUNCTIONS(ZYL_FONTCONFIG_LOAD)
 #undef ZYL_FONTCONFIG_LOAD
-        return complete ? &fc : nullptr;
-    }();
-    return loaded;
+    }
+    bool complete = true;
+#define ZYL_FONTCONFIG_COMPLETE(name) complete = complete && functions.name;
+    ZYL_FONTCONFIG_FUNCTIONS(ZYL_FONTCONFIG_COMPLETE)
+#undef ZYL_FONTCONFIG_COMPLETE
+    return complete ? &functions : nullptr;
 }
 
 }  // namespace
@@ -127,8 +133,17 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     return out;
 }
 
+// FcFini frees the configuration and the caches; then the library and what
+// it brought (FreeType, libpng, expat, ...) go too, and the next call loads
+// them again.
 void platform_font_faces_done()
 {
-    if (const Fontconfig* fc = fontconfig())
-        fc->FcFini();
+    std::lock_guard<std::mutex> lock(library_mutex);
+    if (!library)
+        return;
+    if (functions.FcFini)
+        functions.FcFini();
+    dlclose(library);
+    library = nullptr;
+    functions = Fontconfig{};
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/win32_text.h"
+#include "trace/trace.h"
 
 #include <dwrite_2.h>
 
@@ -168,13 +169,19 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     FontFaces out;
     out.choices.resize(chars.size());
     IDWriteFactory* raw_factory = nullptr;
-    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(&raw_factory))))
-        return out;
+    {
+        ZYL_TRACE_SCOPE("fonts", "directwrite: factory");
+        if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                       reinterpret_cast<IUnknown**>(&raw_factory))))
+            return out;
+    }
     Com<IDWriteFactory> factory(raw_factory);
     IDWriteFontCollection* raw_collection = nullptr;
-    if (FAILED(factory->GetSystemFontCollection(&raw_collection, FALSE)))
-        return out;
+    {
+        ZYL_TRACE_SCOPE("fonts", "directwrite: system font collection");
+        if (FAILED(factory->GetSystemFontCollection(&raw_collection, FALSE)))
+            return out;
+    }
     Com<IDWriteFontCollection> collection(raw_collection);
     Com<IDWriteFontFallback> fallback;  // Windows 8.1 and later
     IDWriteFactory2* raw_factory2 = nullptr;
@@ -187,16 +194,23 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     const DWRITE_FONT_WEIGHT weight = bold ? DWRITE_FONT_WEIGHT_BOLD : DWRITE_FONT_WEIGHT_NORMAL;
 
     // The user-interface family's face, and every family's face of this weight.
-    const std::wstring ui_name = ui_family_name();
-    UINT32 ui_index = 0;
-    BOOL ui_exists = FALSE;
+    std::wstring ui_name;
     Com<IDWriteFont> ui_font;
-    if (SUCCEEDED(collection->FindFamilyName(ui_name.c_str(), &ui_index, &ui_exists)) && ui_exists)
-        ui_font = family_font(collection.get(), ui_index, weight);
+    {
+        ZYL_TRACE_SCOPE("fonts", "directwrite: message font's family (GDI)");
+        ui_name = ui_family_name();
+        UINT32 ui_index = 0;
+        BOOL ui_exists = FALSE;
+        if (SUCCEEDED(collection->FindFamilyName(ui_name.c_str(), &ui_index, &ui_exists)) && ui_exists)
+            ui_font = family_font(collection.get(), ui_index, weight);
+    }
     std::vector<Com<IDWriteFont>> families;
-    for (UINT32 i = 0; i < collection->GetFontFamilyCount(); ++i)
-        if (Com<IDWriteFont> font = family_font(collection.get(), i, weight))
-            families.push_back(std::move(font));
+    {
+        ZYL_TRACE_SCOPE("fonts", "directwrite: every family's face");
+        for (UINT32 i = 0; i < collection->GetFontFamilyCount(); ++i)
+            if (Com<IDWriteFont> font = family_font(collection.get(), i, weight))
+                families.push_back(std::move(font));
+    }
 
     std::map<std::pair<std::string, int>, int> known;
     auto add_choice = [&](IDWriteFont* font, std::vector<int>& choices) {
@@ -217,6 +231,7 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     else if (!families.empty())
         add_choice(families.front().get(), unused);
 
+    ZYL_TRACE_SCOPE("fonts", "directwrite: characters' faces (fallback lookups)");
     for (size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i];
         std::vector<int>& choices = out.choices[i];

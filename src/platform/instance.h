@@ -27,8 +27,14 @@ void instance_attach(std::uintptr_t window);
 
 // Once a frame, while the window is open and not closing: brings the window
 // to the front and gives it the keyboard focus if a later start asked for
-// it, and tells that start once the window has the keyboard.
+// it, and tells that start once the window has the keyboard. A request
+// wakes a loop asleep between frames (through typeahead_wake_with's wake).
 void instance_serve();
+
+// True while a later start's request waits for its answer: until then the
+// loop draws frames at the frame rate, so that instance_serve sees the focus
+// come. Cheap; called every frame.
+bool instance_waiting();
 
 // Gives up being the launcher (safe to call more than once, and without a
 // claim): a start from now on opens its own window. Call as the window

@@ -12,4 +12,9 @@ void instance_attach(std::uintptr_t) {}
 
 void instance_serve() {}
 
+bool instance_waiting()
+{
+    return false;
+}
+
 void instance_release() {}

@@ -214,6 +214,12 @@ void instance_serve()
     s.asked = false;
 }
 
+// The request is a message posted to the window: it wakes the loop itself.
+bool instance_waiting()
+{
+    return state().asked;
+}
+
 void instance_release()
 {
     Instance& s = state();

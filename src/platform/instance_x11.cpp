@@ -6,15 +6,17 @@
 //
 // A later start finds the owner and sends its window a request (a client
 // message with the start's time, and a window of the start's own for the
-// answer). The launcher reads requests once a frame: it asks the window
-// manager to activate its window (_NET_ACTIVE_WINDOW), focuses it, and once
-// the window has the keyboard and its own type-ahead is over, answers with
-// the window's id. The later start then hands the keys it took over to that
+// answer). A thread of the launcher's reads them as they come (the window's
+// loop, asleep in the toolkit's wait, does not see this connection) and
+// wakes the loop; once a frame the loop asks the window manager to activate
+// its window (_NET_ACTIVE_WINDOW), focuses it, and once the window has the
+// keyboard and its own type-ahead is over, answers with the window's id. The later start then hands the keys it took over to that
 // window (typeahead_hand_over) and ends. A launcher still starting reads the
 // request once its frames begin; the later start waits for that, bounded.
 
 #include "platform/instance.h"
 
+#include "platform/key_owners.h"
 #include "platform/keyboard.h"
 
 #include <xcb/xcb.h>
@@ -24,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,7 +71,12 @@ struct Instance {
     xcb_window_t own = XCB_NONE;  // owns the selection (a later start: gets the answer)
     Atoms atoms;
     xcb_window_t window = XCB_NONE;  // the launcher's window, once attached
-    std::vector<Request> requests;
+    // The launcher's reader of requests, from instance_attach to
+    // instance_release; only it takes events from the connection then (xcb
+    // lets the loop's thread make its requests meanwhile).
+    std::thread reader;
+    std::mutex mutex;               // guards requests
+    std::vector<Request> requests;  // in arrival order, until answered
     bool focus_asked = false;
     Clock::time_point asked_at;
 };
@@ -148,7 +157,11 @@ void close_connection(Instance& s)
 {
     if (s.connection)
         xcb_disconnect(s.connection);
-    s = Instance{};
+    s.connection = nullptr;
+    s.root = s.own = s.window = XCB_NONE;
+    s.atoms = Atoms{};
+    s.requests.clear();
+    s.focus_asked = false;
 }
 
 void send_message(xcb_connection_t* c, xcb_window_t to, xcb_window_t about, xcb_atom_t type, uint32_t mask,
@@ -239,6 +252,29 @@ void come_to_front(Instance& s, xcb_timestamp_t time)
     xcb_flush(c);
 }
 
+// The reader's thread: each request is kept and wakes the loop; our own
+// "ready" to our own window (instance_release) ends it, as does a broken
+// connection.
+void read_requests(Instance& s)
+{
+    while (xcb_generic_event_t* event = xcb_wait_for_event(s.connection)) {
+        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        const bool ours = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->window == s.own &&
+                          message->format == 32;
+        const bool request = ours && message->type == s.atoms.activate;
+        const bool stop = ours && message->type == s.atoms.ready;
+        if (request) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.requests.push_back({message->data.data32[1], message->data.data32[0]});
+        }
+        std::free(event);  // errors too: about a start that is gone, say
+        if (stop)
+            return;
+        if (request)
+            keys_wake();
+    }
+}
+
 } // namespace
 
 bool instance_claim()
@@ -273,25 +309,31 @@ bool instance_claim()
 
 void instance_attach(std::uintptr_t window)
 {
-    state().window = static_cast<xcb_window_t>(window);
+    Instance& s = state();
+    if (!s.connection || s.window != XCB_NONE || s.reader.joinable())
+        return;
+    s.window = static_cast<xcb_window_t>(window);
+    try {
+        s.reader = std::thread(read_requests, std::ref(s));
+    } catch (...) {
+        // No thread: a later start is not answered and opens its own window.
+    }
 }
 
 void instance_serve()
 {
     Instance& s = state();
-    if (!s.connection || s.window == XCB_NONE)
+    if (!s.reader.joinable())
         return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(s.connection)) {
-        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->window == s.own &&
-            message->type == s.atoms.activate && message->format == 32)
-            s.requests.push_back({message->data.data32[1], message->data.data32[0]});
-        std::free(event);  // errors too: about a start that is gone, say
+    std::vector<Request> requests;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        requests = s.requests;
     }
-    if (s.requests.empty())
+    if (requests.empty())
         return;
     if (!s.focus_asked) {
-        come_to_front(s, s.requests.back().time);
+        come_to_front(s, requests.back().time);
         s.focus_asked = true;
         s.asked_at = Clock::now();
     }
@@ -301,15 +343,32 @@ void instance_serve()
         return;
     if (!has_focus(s) && Clock::now() - s.asked_at < focus_within)
         return;
-    for (const Request& request : s.requests)
+    for (const Request& request : requests)
         send_message(s.connection, request.answer_to, request.answer_to, s.atoms.ready, XCB_EVENT_MASK_NO_EVENT,
                      s.window, 0, 0);
     xcb_flush(s.connection);
-    s.requests.clear();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.requests.erase(s.requests.begin(), s.requests.begin() + static_cast<std::ptrdiff_t>(requests.size()));
+    }
     s.focus_asked = false;
+}
+
+bool instance_waiting()
+{
+    Instance& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.requests.empty();
 }
 
 void instance_release()
 {
-    close_connection(state());
+    Instance& s = state();
+    if (s.reader.joinable()) {
+        // To our own window, so to this client: the reader's last event.
+        send_message(s.connection, s.own, s.own, s.atoms.ready, XCB_EVENT_MASK_NO_EVENT, 0, 0, 0);
+        xcb_flush(s.connection);
+        s.reader.join();
+    }
+    close_connection(s);
 }

@@ -72,6 +72,12 @@ KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press);
 void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsigned mods,
                  const char32_t* chars, int count, unsigned long time = 0);
 
+// Wakes the window's loop (typeahead_wake_with) after key events were taken,
+// and for the platform's other news the loop must act on while it sleeps (a
+// later start's request, a screen reader come). Called with no lock held: the wake goes through the window system, whose
+// own lock the window's thread may hold while it waits for the taker's.
+void keys_wake();
+
 // A press the taker lets go to someone else by a rule of its own (the
 // Windows keys, the lock keys): its repeats and release go there too.
 void key_let_go(TypeAheadKeys& keys, int id);

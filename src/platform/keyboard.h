@@ -75,6 +75,12 @@ std::vector<InputEvent> typeahead_take();
 // typeahead_begin, and more than once (later calls return nothing).
 std::vector<InputEvent> typeahead_end();
 
+// Called on the thread that takes the keys, each time it has taken a key
+// event: the window's loop, asleep until its next event, wakes to take it.
+// Must be safe to call from any thread; nullptr for none. Keys taken before
+// it is set wait for the loop's first frame.
+void typeahead_wake_with(void (*wake)());
+
 // The window's own handles, as the window system names them.
 struct NativeWindow {
     void* display = nullptr;   // X11: the Display of the window's connection

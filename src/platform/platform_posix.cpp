@@ -1,8 +1,12 @@
 #include "platform/platform.h"
 #include "platform/platform_parts.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,6 +18,10 @@
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
+
+// The starts of the files mapped for reading (map_whole_file), while mapped.
+static std::mutex views_mutex;
+static std::vector<const void*> views;
 
 static OsError os_error(int code)
 {
@@ -152,8 +160,11 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
 
 FileView::~FileView()
 {
-    if (mapped)
-        munmap(const_cast<char*>(data), size);
+    if (!mapped)
+        return;
+    munmap(const_cast<char*>(data), size);
+    std::lock_guard<std::mutex> lock(views_mutex);
+    views.erase(std::remove(views.begin(), views.end(), static_cast<const void*>(data)), views.end());
 }
 
 bool map_whole_file(const std::string& path, FileView& view)
@@ -171,6 +182,8 @@ bool map_whole_file(const std::string& path, FileView& view)
     view.data = static_cast<const char*>(p);
     view.size = static_cast<size_t>(st.st_size);
     view.mapped = true;
+    std::lock_guard<std::mutex> lock(views_mutex);
+    views.push_back(p);
     return true;
 }
 
@@ -184,9 +197,65 @@ bool platform_path_exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
+long long platform_process_created_at()
+{
+    return 0;
+}
+
+#if defined(__linux__)
+// The pages that start-up read of the program's own file (the code and
+// constants of reading the configuration, of building the fonts, ...) and of
+// the files mapped for reading (the fonts' tables and outlines) are no longer
+// counted as the process's; the system keeps them in its cache, and what the
+// window goes on using comes back from there as it is used. Only mappings
+// holding nothing but the file's own pages (no page written, and so copied,
+// since they were mapped: smaps' Anonymous 0): those are the same read again.
+static void drop_file_pages_read()
+{
+    std::string exe;
+    OsError ignored;
+    if (!platform_executable_path(exe, ignored))
+        exe.clear();
+    FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return;
+    std::vector<std::pair<uintptr_t, uintptr_t>> out;
+    uintptr_t begin = 0, end = 0;
+    bool candidate = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long b = 0, e = 0, inode = 0;
+        char perms[8] = "";
+        int path_at = 0;
+        long anonymous = -1;
+        if (std::sscanf(line, "%lx-%lx %7s %*x %*s %lu %n", &b, &e, perms, &inode, &path_at) >= 4 && path_at > 0) {
+            std::string path(line + path_at);
+            while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+                path.pop_back();
+            begin = b;
+            end = e;
+            std::lock_guard<std::mutex> lock(views_mutex);
+            candidate = inode != 0 && !std::strchr(perms, 'w') &&
+                        ((!exe.empty() && path == exe) ||
+                         std::find(views.begin(), views.end(), reinterpret_cast<const void*>(b)) != views.end());
+        } else if (candidate && std::sscanf(line, "Anonymous: %ld kB", &anonymous) == 1) {
+            if (anonymous == 0)
+                out.emplace_back(begin, end);
+            candidate = false;
+        }
+    }
+    std::fclose(smaps);
+    for (const auto& [from, to] : out)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+#endif
+
 void platform_release_free_memory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);  // every arena, also those of threads that have ended
+#endif
+#if defined(__linux__)
+    drop_file_pages_read();
 #endif
 }

@@ -3,6 +3,8 @@
 
 #include "platform/win32_text.h"
 
+#include <chrono>
+
 bool platform_executable_path(std::string& path, OsError& error)
 {
     // Grow the buffer until the name fits: long paths exceed MAX_PATH.
@@ -132,6 +134,23 @@ bool platform_path_exists(const std::string& path)
         return false;
     CloseHandle(h);
     return true;
+}
+
+// The system's clock now minus the creation's FILETIME, taken back from the
+// steady clock's now (QueryPerformanceCounter's, with mingw-w64).
+long long platform_process_created_at()
+{
+    FILETIME created, ended, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    const long long steady = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    GetSystemTimePreciseAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return steady - (ticks(now) - ticks(created)) * 100;  // FILETIME counts 100 ns
 }
 
 // The process heap gives back freed pages itself.

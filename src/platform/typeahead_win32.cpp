@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/key_owners.h"
 #include "trace/key_trace.h"
+#include "trace/trace.h"
 
 #include <atomic>
 #include <chrono>
@@ -542,7 +543,9 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
             ZYL_TRACE_KEY("hook", "kept until the keys down at the start are known", key_id(key), key.vkCode);
             return 1;
         }
-        if (take_or_hand_over(c, message, key))
+        const bool taken = take_or_hand_over(c, message, key);
+        keys_wake();
+        if (taken)
             return 1;  // swallowed: no window gets it
     }
     return CallNextHookEx(nullptr, code, message, data);
@@ -550,6 +553,7 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
 
 void run(TypeAhead& s)
 {
+    ZYL_TRACE_MARK("hook", "hook: thread running");
     Collector c;
     c.shared = &s;
     c.own_dead_keys = tounicode_keeps_state_on_request();
@@ -568,7 +572,11 @@ void run(TypeAhead& s)
 
     collector = &c;
     // A low-level hook is called on this thread, through its message queue.
-    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
+    HHOOK hook = nullptr;
+    {
+        ZYL_TRACE_SCOPE("hook", "hook: set (SetWindowsHookEx)");
+        hook = SetWindowsHookExW(WH_KEYBOARD_LL, hook_proc, GetModuleHandleW(nullptr), 0);
+    }
     if (!hook) {
         collector = nullptr;
         {
@@ -601,6 +609,7 @@ void run(TypeAhead& s)
         }
         c.begun = true;
         judge_early(c);
+        keys_wake();  // what was kept early may be taken now
     }
     SetEvent(s.ready);
 
@@ -713,6 +722,7 @@ void typeahead_begin()
     ResetEvent(s.ready);
     s.taking = true;
     try {
+        ZYL_TRACE_SCOPE("main", "type-ahead: hook thread started");
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
         s.taking = false;  // no thread, no type-ahead; the window still works

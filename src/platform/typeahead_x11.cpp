@@ -283,10 +283,14 @@ void handle_event(Translator& tr, const xcb_generic_event_t& event, TypeAhead& s
 // Handles the events that have arrived, without waiting for more.
 void handle_pending(xcb_connection_t* c, Translator& tr, TypeAhead& s)
 {
+    bool any = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         handle_event(tr, *event, s);
         std::free(event);
+        any = true;
     }
+    if (any)
+        keys_wake();
 }
 
 // Empties the wake pipe: a wake that asks for no stop (the window's focus)

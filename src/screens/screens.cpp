@@ -1,6 +1,7 @@
 #include "screens/screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "imgui.h"
@@ -57,6 +58,26 @@ int search_callback(ImGuiInputTextCallbackData* data)
     return 0;
 }
 
+// Dear ImGui's caret is shown for 0.8 s and hidden for 0.4 s of each 1.2 s
+// of its clock (CursorAnim, which starts below zero after an edit: shown
+// then). A list screen asks for a frame at every 0.4 s step of that clock:
+// the caret's blinks, and between them a look at the rows' files, whose
+// availability is read as the rows are drawn. No row waits longer than half
+// a second to show a file come or gone, and the caret costs no wake of its own.
+constexpr float blink_step = 0.4f;
+
+void next_frame_at_blink_step(const Frame& frame, ImGuiID field)
+{
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(field);
+    if (ImGui::GetActiveID() != field || !state || !ImGui::GetIO().ConfigInputTextCursorBlink) {
+        frame.window->redraw_in(blink_step);
+        return;
+    }
+    const float clock = state->CursorAnim;
+    const float next = (std::floor(clock / blink_step) + 1.0f) * blink_step;
+    frame.window->redraw_in(next - clock);
+}
+
 // The single-line field bound to search_text, focused every frame.
 void search_field(const Frame& frame, std::string& text)
 {
@@ -83,6 +104,7 @@ void search_field(const Frame& frame, std::string& text)
         ImGui::InputText("##search", text.data(), text.capacity() + 1,
                          ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
                          &edit);
+        next_frame_at_blink_step(frame, id);
         return;
     }
     // The toolkit edits the text in stored order; it is shown shaped, in its
@@ -97,6 +119,7 @@ void search_field(const Frame& frame, std::string& text)
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways, search_callback,
                      &edit);
     ImGui::PopStyleColor(2);
+    next_frame_at_blink_step(frame, id);
     line.text = text;
     line.caret = std::min(edit.caret, text.size());
     line.selection_start = std::min(edit.selection_start, text.size());

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,6 +47,13 @@
 namespace {
 
 constexpr double frame_seconds = 1.0 / 60.0;
+// A frame asked for at a time comes this much after it, so that what was to
+// change then (the caret, on the toolkit's clock) has changed.
+constexpr double wake_margin_seconds = 0.002;
+// Frames at the frame rate after the last change before the loop sleeps:
+// the toolkit carries some changes into the next frame (a focus asked for,
+// a size from the last frame's content).
+constexpr int settle_frames = 2;
 
 std::string glfw_error;
 
@@ -90,6 +100,24 @@ int glfw_of(Key key)
         if (code.key == key)
             return code.glfw;
     return GLFW_KEY_UNKNOWN;
+}
+
+// The loop's wake for a key taken ahead, from the taker's thread; it may
+// come at any time, so it wakes only a window system still there.
+std::mutex wake_mutex;
+bool wake_allowed = false;
+
+void wake_loop()
+{
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    if (wake_allowed)
+        glfwPostEmptyEvent();
+}
+
+void allow_wake(bool allowed)
+{
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    wake_allowed = allowed;
 }
 
 // Every key and character, from type-ahead first and then from the window,
@@ -298,6 +326,8 @@ struct Commands final : WindowCommands {
     bool resize = false, close_requested = false, hold = false;
     float width = 0, height = 0;
     std::optional<AccessView> view;
+    double redraw_after = HUGE_VAL;  // seconds; the soonest asked for
+    void redraw_in(double seconds) override { redraw_after = std::min(redraw_after, seconds); }
     void set_inner_size(float w, float h) override
     {
         resize = true;
@@ -415,18 +445,41 @@ void to_points(float scale)
     }
 }
 
-// Vertical sync is not honoured everywhere (not under Xvfb): wait out the
-// rest of the frame for events instead of drawing hundreds of frames.
-void wait_for_next_frame(double& frame_start)
+// While something changes (the picture, keys still queued or held,
+// type-ahead) frames come at the frame rate: vertical sync is not honoured
+// everywhere (not under Xvfb), so the rest of the frame is waited out for
+// events instead of drawing hundreds of frames. Otherwise the loop sleeps
+// until an event (a key, an expose, a resize, a key taken ahead) or the time
+// the screen asked for (`wake_at`, HUGE_VAL for none): an idle window costs
+// nothing, and a key after a sleep is taken and drawn at once.
+void wait_for_next_frame(double& frame_start, bool changing, double wake_at)
 {
-    for (;;) {
-        const double remaining = frame_start + frame_seconds - glfwGetTime();
-        if (remaining <= 0.0)
-            break;
-        glfwWaitEventsTimeout(remaining);
+    if (changing) {
+        for (;;) {
+            const double remaining = frame_start + frame_seconds - glfwGetTime();
+            if (remaining <= 0.0)
+                break;
+            glfwWaitEventsTimeout(remaining);
+        }
+        glfwPollEvents();
+    } else if (wake_at == HUGE_VAL) {
+        glfwWaitEvents();
+    } else {
+        const double remaining = wake_at - glfwGetTime();
+        if (remaining > 0.0)
+            glfwWaitEventsTimeout(remaining);
+        else
+            glfwPollEvents();
     }
-    glfwPollEvents();
     frame_start = glfwGetTime();
+}
+
+// A key held in the toolkit: it repeats it on its own clock (Backspace, the
+// arrows in the text field), which needs frames.
+bool toolkit_key_held()
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool down) { return down; });
 }
 
 // The frame's picture as bytes: every vertex, index and draw command, the
@@ -476,26 +529,39 @@ void on_refresh(GLFWwindow*)
 ShellResult run_window(const WindowSettings& settings, const FontRequest& font_request,
                        const std::function<FrameUpdate()>& start)
 {
+    // The fonts take as long as the window system, the window and its
+    // OpenGL context take to appear (longer under Wine, whose DirectWrite
+    // reads every font of the system first): a second thread asks the
+    // system's font service for them from the start, and rasterises them
+    // for the main monitor's scale once the window system has told it. It
+    // reads the request and its own atlas, nothing else, and is joined
+    // before Dear ImGui starts. (On X11, where fontconfig's part takes some
+    // 20 ms, starting it after glfwInit instead made no difference that
+    // showed above the noise.)
+    FontSetPtr fonts;
+    std::promise<float> pixel_scale;
+    std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
+        fonts = build_fonts(font_request, [&scale] {
+            ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
+            return scale.get();
+        });
+    });
+
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     {
         ZYL_TRACE_SCOPE("main", "glfw: init");
-        if (!glfwInit())
+        if (!glfwInit()) {
+            pixel_scale.set_value(1.0f);
+            font_builder.join();
             return {false, last_error("the window system could not be initialised")};
+        }
     }
+    pixel_scale.set_value(monitor_pixel_scale(main_monitor()));
+    allow_wake(true);
+    typeahead_wake_with(wake_loop);  // a key taken ahead ends the loop's sleep
     platform_keep_window_libraries();  // else a fault at exit under Wine
-
-    // The fonts take as long as the window and its OpenGL context take to
-    // appear: a second thread asks the system's font service for them and
-    // rasterises them meanwhile, for the main monitor's scale. It reads the
-    // request and its own atlas, nothing else, and is joined before Dear
-    // ImGui starts.
-    FontSetPtr fonts;
-    const float expected_pixel_scale = monitor_pixel_scale(main_monitor());
-    std::thread font_builder([&fonts, &font_request, expected_pixel_scale] {
-        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
-        fonts = build_fonts(font_request, expected_pixel_scale);
-    });
 
     float scale = 1.0f;
     int max_width = 0, max_height = 0;
@@ -506,6 +572,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         window = create_window(settings, scale, max_width, max_height);
     }
     if (!window) {
+        allow_wake(false);
         ShellResult result{false, last_error("the window could not be created")};
         font_builder.join();
         glfwTerminate();
@@ -553,6 +620,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         renderer_ready = renderer_init(*io.Fonts);
     }
     if (!renderer_ready) {
+        allow_wake(false);
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
@@ -575,11 +643,20 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     std::vector<unsigned char> picture, shown_picture;
     picture_lost = true;
     bool first_frame_shown = false;
+    bool started = false;  // the first sleep has come
     double frame_start = glfwGetTime() - frame_seconds;  // the first frame at once
+    int unchanged_frames = 0;  // in a row, up to settle_frames
+    double wake_at = HUGE_VAL;
     while (!glfwWindowShouldClose(window) && !window_destroyed_from_outside(window)) {
         {
             ZYL_TRACE_SCOPE("main", "frame: events waited for, taken");
-            wait_for_next_frame(frame_start);
+            const bool changing = unchanged_frames < settle_frames || typeahead_open || !input.events.empty() ||
+                                  toolkit_key_held() || instance_waiting();
+            if (!changing && !started) {
+                started = true;
+                platform_release_free_memory();  // what start-up used and freed, read and no longer needs
+            }
+            wait_for_next_frame(frame_start, changing, wake_at);
         }
         if (window_destroyed_from_outside(window))
             break;
@@ -594,6 +671,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         }
         Commands commands;
         FrameEvents events = input.take_frame(hold_editing);
+        bool changed = !events.taken.empty();
         Frame frame;
         frame.input = std::move(events.input);
         frame.window = &commands;
@@ -616,8 +694,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         picture_of(*ImGui::GetDrawData(), width, height, picture);
         if (picture_lost || picture != shown_picture) {
             ZYL_TRACE_SCOPE("main", "frame: drawn, swapped");
+            changed = true;
             picture_lost = false;
             renderer_draw(*ImGui::GetDrawData(), width, height, settings.clear_colour);
+            ZYL_TRACE_SCOPE("main", "frame: buffers swapped");
             glfwSwapBuffers(window);
             picture.swap(shown_picture);
         }
@@ -627,7 +707,6 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             // have been destroyed meanwhile.
             if (maps_early && !window_destroyed_from_outside(window))
                 glfwFocusWindow(window);
-            platform_release_free_memory();  // what start-up used and freed
             access_start(native_window(window));  // once the window is up: screen readers come second
         }
         ZYL_TRACE_FRAME_DONE();
@@ -643,6 +722,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                 glfwSetWindowSize(window, w, h);
                 requested_width = w;
                 requested_height = h;
+                changed = true;
             }
         }
         if (commands.close_requested)
@@ -652,8 +732,12 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
             instance_serve();  // after the frame's keys: a window about to close says nothing
         if (commands.view)
             access_show(std::move(*commands.view));
+        unchanged_frames = changed ? 0 : std::min(unchanged_frames + 1, settle_frames);
+        wake_at = commands.redraw_after == HUGE_VAL ? HUGE_VAL
+                                                    : frame_start + commands.redraw_after + wake_margin_seconds;
     }
     instance_release();  // a start from now on opens its own window
+    allow_wake(false);  // nothing taken ahead, no later start, no screen reader wakes a window system that is gone
 
     access_stop();  // the views read the application's state
     update = nullptr;

@@ -19,6 +19,7 @@ Span spans[max_spans];
 std::atomic<int> used{0};
 std::atomic<bool> written{false};
 int frames_done = 0;  // main thread only
+std::atomic<int64_t> origin{0};
 
 }  // namespace
 
@@ -38,14 +39,20 @@ void trace_span(const char* thread, const char* stage, int64_t begin, int64_t en
         spans[slot] = {thread, stage, begin, end};
 }
 
+void trace_set_origin(int64_t at)
+{
+    origin.store(at);
+}
+
 void trace_write()
 {
     if (written.exchange(true))
         return;
     const int count = used.load() < max_spans ? used.load() : max_spans;
+    const int64_t from = origin.load();
     for (int i = 0; i < count; ++i)
         std::fprintf(stderr, "trace\t%s\t%s\t%lld\t%lld\n", spans[i].thread, spans[i].stage,
-                     static_cast<long long>(spans[i].begin), static_cast<long long>(spans[i].end));
+                     static_cast<long long>(spans[i].begin - from), static_cast<long long>(spans[i].end - from));
     std::fflush(stderr);
 }
 

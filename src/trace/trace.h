@@ -7,8 +7,13 @@
 #include <cstdint>
 
 // Nanoseconds on the system's monotonic clock (CLOCK_MONOTONIC on Linux, the
-// clock the benchmark's exec time is read from).
+// clock the benchmark's exec time is read from; QueryPerformanceCounter on
+// Windows, std::chrono's steady clock with mingw-w64).
 int64_t trace_now();
+// Times are written from `at` (trace_now's scale) on: on Windows the
+// process's creation, as no outside clock there is the benchmark's. 0, the
+// default, writes the clock's own times.
+void trace_set_origin(int64_t at);
 // One stage; `thread` and `stage` must be string literals.
 void trace_span(const char* thread, const char* stage, int64_t begin, int64_t end);
 // The stages so far, once, on standard error: "trace\tTHREAD\tSTAGE\tBEGIN\tEND";
@@ -37,11 +42,13 @@ struct TraceScope {
         const int64_t trace_at_ = trace_now();               \
         trace_span(thread, stage, trace_at_, trace_at_);     \
     } while (0)
+#define ZYL_TRACE_ORIGIN(at) trace_set_origin(at)
 #define ZYL_TRACE_WRITE() trace_write()
 #define ZYL_TRACE_FRAME_DONE() trace_frame_done()
 #else
 #define ZYL_TRACE_SCOPE(thread, stage) static_cast<void>(0)
 #define ZYL_TRACE_MARK(thread, stage) static_cast<void>(0)
+#define ZYL_TRACE_ORIGIN(at) static_cast<void>(0)
 #define ZYL_TRACE_WRITE() static_cast<void>(0)
 #define ZYL_TRACE_FRAME_DONE() static_cast<void>(0)
 #endif

@@ -17,6 +17,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -414,6 +415,19 @@ class Window(E2E):
         self.display.key("Escape")
         self.assertEqual(self.finish(run).status, 0)
 
+    def wait_row_colours(self, win, present, absent, timeout=5.0):
+        """Waits until the window shows each row colour in `present` (more
+        than 30 pixels) and none in `absent`."""
+        def counts():
+            img = OPTIONS.target.capture(self.display, win)
+            pixels = [img.data[i:i + 3] for i in range(0, img.width * img.height * 3, 3)]
+            return {name: sum(1 for p in pixels if close_to(p, rgb, 8)) for name, rgb in ROW_COLOURS.items()}
+
+        def right(found):
+            return all(found[n] > 30 for n in present) and all(found[n] < 5 for n in absent)
+        found = harness._watch(counts, right, timeout, 0.1)
+        self.assertTrue(right(found), "rows: want %s, not %s; pixels seen %r" % (present, absent, found))
+
     def test_row_colours(self):
         # The Tools list: an available tool, then one whose validate_path is
         # missing. Large rows: a thin font (Dear ImGui's own, where the
@@ -424,25 +438,33 @@ class Window(E2E):
         win, _ = self.open_drawn(run)
         self.display.key("Down", "Down", "Return")
 
-        def counts():
-            img = OPTIONS.target.capture(self.display, win)
-            pixels = [img.data[i:i + 3] for i in range(0, img.width * img.height * 3, 3)]
-            return {name: sum(1 for p in pixels if close_to(p, rgb, 8)) for name, rgb in ROW_COLOURS.items()}
-
-        def wait_counts(present, absent, timeout=5.0):
-            def right(found):
-                return all(found[n] > 30 for n in present) and all(found[n] < 5 for n in absent)
-            found = harness._watch(counts, right, timeout, 0.1)
-            self.assertTrue(right(found), "rows: want %s, not %s; pixels seen %r" % (present, absent, found))
-
         # First row highlighted, the missing one in its colour.
-        wait_counts(present=["selected", "missing"], absent=["available"])
+        self.wait_row_colours(win, present=["selected", "missing"], absent=["available"])
         self.display.key("Down")
         # Now the available one is unselected, the missing one highlighted.
-        wait_counts(present=["selected", "available"], absent=["missing"])
+        self.wait_row_colours(win, present=["selected", "available"], absent=["missing"])
         self.display.key("Return")  # a missing tool still starts
         result = self.finish(run)
         self.assertEqual((result.status, result.stdout), (0, "Launching Tool: gone\n"), result)
+
+    def test_row_follows_its_file_while_nothing_is_typed(self):
+        """The window left alone (no frame for input) still follows the file
+        system: a tool's file made, then removed, turns its row available,
+        then missing again."""
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "tool")
+            tools = [{"name": "here", "validate_path": "/", "cmd": "true"},
+                     {"name": "later", "validate_path": path, "cmd": "true"}]
+            run = self.run_launcher(config=make_config(tools=tools, sizes={"item_font_size": 32}))
+            win, _ = self.open_drawn(run)
+            self.display.key("Down", "Down", "Return")
+            self.wait_row_colours(win, present=["selected", "missing"], absent=["available"])
+            open(path, "w").close()
+            self.wait_row_colours(win, present=["selected", "available"], absent=["missing"])
+            os.remove(path)
+            self.wait_row_colours(win, present=["selected", "missing"], absent=["available"])
+            self.display.key("Escape", "Escape")
+            self.assertEqual(self.finish(run).status, 0)
 
 
 class LongLists(E2E):
