@@ -18,6 +18,7 @@
 
 #include "platform/key_owners.h"
 #include "platform/keyboard.h"
+#include "platform/xcb_screen.h"
 
 #include <xcb/xcb.h>
 
@@ -87,15 +88,6 @@ Instance& state()
     return *s;
 }
 
-xcb_window_t root_window(xcb_connection_t* c, int screen_number)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it))
-        if (i == screen_number)
-            return it.data->root;
-    return XCB_NONE;
-}
-
 // The connection, the atoms (asked together: one round trip) and our small
 // window: never mapped, so no window manager sees it; it reports its
 // property changes, for the server's time.
@@ -104,7 +96,7 @@ bool open_connection(Instance& s)
     int screen = 0;
     s.connection = xcb_connect(nullptr, &screen);
     xcb_connection_t* c = s.connection;
-    s.root = xcb_connection_has_error(c) ? XCB_NONE : root_window(c, screen);
+    s.root = xcb_connection_has_error(c) ? XCB_NONE : xcb_root_window(c, screen);
     if (s.root == XCB_NONE)
         return false;
     const std::string selection = "_ZYL_RUN_S" + std::to_string(screen);

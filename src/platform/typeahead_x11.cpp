@@ -22,6 +22,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/key_owners.h"
+#include "platform/xcb_screen.h"
 #include "trace/key_trace.h"
 #include "trace/trace.h"
 
@@ -367,15 +368,6 @@ bool grab_keyboard(TypeAhead& s)
     }
 }
 
-xcb_window_t root_window(xcb_connection_t* c, int screen_number)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it))
-        if (i == screen_number)
-            return it.data->root;
-    return XCB_NONE;
-}
-
 // True once the window has the focus and no key taken is down: from then on
 // every key event can go to the window whole.
 bool window_can_have_keys(TypeAhead& s)
@@ -478,7 +470,7 @@ void typeahead_prepare()
         return;
     int screen_number = 0;
     s.connection = xcb_connect(nullptr, &screen_number);
-    s.root = xcb_connection_has_error(s.connection) ? XCB_NONE : root_window(s.connection, screen_number);
+    s.root = xcb_connection_has_error(s.connection) ? XCB_NONE : xcb_root_window(s.connection, screen_number);
     if (s.root == XCB_NONE)
         return;
     xcb_prefetch_extension_data(s.connection, &xcb_xkb_id);  // asked now, answered by the time it is needed
