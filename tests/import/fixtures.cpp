@@ -3,13 +3,11 @@
 #include "import/found.h"
 #include "platform/files.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -89,16 +87,6 @@ std::string write_recorders(const TempTree& tree, const std::vector<std::string>
     return tree.path("bin");
 }
 
-bool appears(const std::string& path)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 #endif
 
 std::string quote_escaped(const std::string& s)

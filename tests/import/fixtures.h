@@ -53,8 +53,6 @@ std::string write_script(const TempTree& tree, const std::string& relative, cons
 // place when whole. Returns the bin folder.
 std::string write_recorders(const TempTree& tree, const std::vector<std::string>& clients, const std::string& note);
 
-// Waits until `path` exists (a recorder's note), for at most 20 seconds.
-bool appears(const std::string& path);
 #endif
 
 // The launch file a source makes in `launch_dir` for the game `name` of

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 
 #include "fixtures.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ TEST(LaunchFile, TheLauncherStartsItsCommand)
         game.name = "Game";
         game.path = file;
         launch_game("steam-not-used", game);
-        ASSERT_TRUE(appears(note));
+        ASSERT_TRUE(wait_for_file(note));
         std::string expected;
         for (const std::string& a : c.args)
             expected += a + "\n";

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include "fixtures.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(SteamShortcuts, LinuxStartsTheLaunchFile)
     const std::string path = write_recorders(t, {"xdg-open"}, note) + ":/usr/bin:/bin";
     ScopedEnv env("PATH", path.c_str());
     launch_game("steam-not-used", found.games[0]);
-    ASSERT_TRUE(appears(note));
+    ASSERT_TRUE(wait_for_file(note));
     EXPECT_EQ(read_whole(note), "xdg-open\nsteam://rungameid/4328521728\n");
 }
 #endif
