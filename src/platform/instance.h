@@ -10,7 +10,7 @@
 // a mutex; the system gives either up when the process ends.
 #pragma once
 
-#include <cstdint>
+#include "platform/keyboard.h"  // NativeWindow
 
 // Call once, right after typeahead_begin (so that the keys typed meanwhile
 // are taken). True: this start is the launcher and opens its window. False:
@@ -21,9 +21,9 @@
 // window, as if there were no other.
 bool instance_claim();
 
-// The launcher's window, once it exists: the X window (on X11) or the HWND.
-// Later starts are answered from then on.
-void instance_attach(std::uintptr_t window);
+// The launcher's window, once it exists. Later starts are answered from
+// then on.
+void instance_attach(const NativeWindow& window);
 
 // Once a frame, while the window is open and not closing: brings the window
 // to the front and gives it the keyboard focus if a later start asked for

@@ -8,7 +8,7 @@ bool instance_claim()
     return true;
 }
 
-void instance_attach(std::uintptr_t) {}
+void instance_attach(const NativeWindow&) {}
 
 void instance_serve() {}
 

@@ -185,10 +185,10 @@ bool instance_claim()
     return true;
 }
 
-void instance_attach(std::uintptr_t handle)
+void instance_attach(const NativeWindow& native)
 {
     Instance& s = state();
-    HWND window = reinterpret_cast<HWND>(handle);
+    HWND window = static_cast<HWND>(native.hwnd);
     if (!s.record || !window || s.window)
         return;
     s.previous = reinterpret_cast<WNDPROC>(

@@ -299,12 +299,12 @@ bool instance_claim()
     return true;
 }
 
-void instance_attach(std::uintptr_t window)
+void instance_attach(const NativeWindow& window)
 {
     Instance& s = state();
     if (!s.connection || s.window != XCB_NONE || s.reader.joinable())
         return;
-    s.window = static_cast<xcb_window_t>(window);
+    s.window = static_cast<xcb_window_t>(window.window);
     try {
         s.reader = std::thread(read_requests, std::ref(s));
     } catch (...) {

@@ -274,11 +274,6 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
-
-std::uintptr_t window_handle(GLFWwindow* window)
-{
-    return glfwGetX11Window(window);
-}
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -287,15 +282,6 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
-
-std::uintptr_t window_handle([[maybe_unused]] GLFWwindow* window)
-{
-#ifdef _WIN32
-    return reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window));
-#else
-    return 0;
-#endif
-}
 #endif
 
 NativeWindow native_window(GLFWwindow* window)
@@ -588,7 +574,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     typeahead_watch_window(native_window(window));
     if (maps_early)
         start_mapping(window);
-    instance_attach(window_handle(window));  // a later start is answered from the first frame on
+    instance_attach(native_window(window));  // a later start is answered from the first frame on
 
     scale = units_per_point(nullptr, window);
     int fb_width = 0, win_width = 0, ignored = 0;
