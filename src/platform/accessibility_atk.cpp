@@ -1,4 +1,5 @@
 #include "platform/accessibility.h"
+#include "platform/platform_parts.h"
 
 #ifndef ZYL_WITH_ATK
 
@@ -510,7 +511,7 @@ void run_bridge()
         loop = own;
     }
     listening = true;
-    keys_wake();  // a frame, which describes the screen: the loop may be asleep
+    platform_wake_loop();  // a frame, which describes the screen: the loop may be asleep
     lib.g_main_loop_run(own);
 }
 

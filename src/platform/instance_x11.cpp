@@ -15,6 +15,7 @@
 // request once its frames begin; the later start waits for that, bounded.
 
 #include "platform/instance.h"
+#include "platform/platform_parts.h"
 
 #include "platform/key_owners.h"
 #include "platform/keyboard.h"
@@ -263,7 +264,7 @@ void read_requests(Instance& s)
         if (stop)
             return;
         if (request)
-            keys_wake();
+            platform_wake_loop();
     }
 }
 

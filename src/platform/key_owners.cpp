@@ -1,7 +1,6 @@
 #include "platform/key_owners.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -44,20 +43,7 @@ void settle(TypeAheadKeys& keys, int id)
                            keys.provisional.end());
 }
 
-std::atomic<void (*)()> wake_on_key{nullptr};
-
 }  // namespace
-
-void typeahead_wake_with(void (*wake)())
-{
-    wake_on_key.store(wake);
-}
-
-void keys_wake()
-{
-    if (void (*wake)() = wake_on_key.load())
-        wake();
-}
 
 void keys_begin(TypeAheadKeys& keys, const std::vector<int>& down, bool trusted)
 {

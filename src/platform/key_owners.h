@@ -58,9 +58,7 @@ void keys_begin(TypeAheadKeys& keys, const std::vector<int>& down, bool trusted)
 // back of a Provisional key (its first press was an auto-repeat after all,
 // shown by a second press before its release, or, unless it is a modifier,
 // by another key's press, which stops the repeat: its events go, and it is
-// Elsewhere from now on)
-// changes anything here: the
-// caller records what is ours with keys_record, and what is not ours with
+// Elsewhere from now on) changes anything here: the caller records what is ours with keys_record, and what is not ours with
 // key_not_ours or, if the event goes on to the window, through key_in_window.
 KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press);
 
@@ -71,12 +69,6 @@ KeyVerdict key_taken(TypeAheadKeys& keys, int id, bool press);
 // they come.
 void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsigned mods,
                  const char32_t* chars, int count, unsigned long time = 0);
-
-// Wakes the window's loop (typeahead_wake_with) after key events were taken,
-// and for the platform's other news the loop must act on while it sleeps (a
-// later start's request, a screen reader come). Called with no lock held: the wake goes through the window system, whose
-// own lock the window's thread may hold while it waits for the taker's.
-void keys_wake();
 
 // A press the taker lets go to someone else by a rule of its own (the
 // Windows keys, the lock keys): its repeats and release go there too.

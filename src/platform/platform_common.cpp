@@ -1,6 +1,9 @@
 // The parts of the platform layer that are the same on every system.
 #include "platform/platform.h"
 #include "platform/platform_parts.h"
+#include "platform/keyboard.h"
+
+#include <atomic>
 
 bool platform_map_file(const std::string& path, FileView& view, OsError& error)
 {
@@ -24,4 +27,21 @@ std::vector<std::string> split_list(std::string_view list, char separator)
             return parts;
         start = end + 1;
     }
+}
+
+namespace {
+
+std::atomic<void (*)()> loop_wake{nullptr};
+
+}  // namespace
+
+void typeahead_wake_with(void (*wake)())
+{
+    loop_wake.store(wake);
+}
+
+void platform_wake_loop()
+{
+    if (void (*wake)() = loop_wake.load())
+        wake();
 }

@@ -14,3 +14,10 @@ bool map_whole_file(const std::string& path, FileView& view);
 
 // A list such as PATH split at each separator; empty entries are kept.
 std::vector<std::string> split_list(std::string_view list, char separator);
+
+// Wakes the window's loop (typeahead_wake_with) for news it must act on
+// while it sleeps: key events taken ahead, a later start's request, a screen
+// reader come. Call it with no lock held: the wake goes through the window
+// system, whose own lock the window's thread may hold while it waits for
+// one of ours.
+void platform_wake_loop();

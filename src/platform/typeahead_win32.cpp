@@ -20,6 +20,7 @@
 // and composes on its own, so nothing is remembered here.
 
 #include "platform/keyboard.h"
+#include "platform/platform_parts.h"
 #include "platform/key_owners.h"
 #include "trace/key_trace.h"
 #include "trace/trace.h"
@@ -544,7 +545,7 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
             return 1;
         }
         const bool taken = take_or_hand_over(c, message, key);
-        keys_wake();
+        platform_wake_loop();
         if (taken)
             return 1;  // swallowed: no window gets it
     }
@@ -609,7 +610,7 @@ void run(TypeAhead& s)
         }
         c.begun = true;
         judge_early(c);
-        keys_wake();  // what was kept early may be taken now
+        platform_wake_loop();  // what was kept early may be taken now
     }
     SetEvent(s.ready);
 

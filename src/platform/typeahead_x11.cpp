@@ -7,6 +7,7 @@
 // connection's event stream as they are read in (typeahead_watch_window).
 
 #include "platform/keyboard.h"
+#include "platform/platform_parts.h"
 
 #ifdef ZYL_WITH_X11
 
@@ -291,7 +292,7 @@ void handle_pending(xcb_connection_t* c, Translator& tr, TypeAhead& s)
         any = true;
     }
     if (any)
-        keys_wake();
+        platform_wake_loop();
 }
 
 // Empties the wake pipe: a wake that asks for no stop (the window's focus)
