@@ -153,8 +153,13 @@ void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
                                                                                          : KeyAction::Press;
     event.mods = ((mods & GLFW_MOD_SHIFT) ? ModShift : 0u) | ((mods & GLFW_MOD_CONTROL) ? ModControl : 0u) |
                  ((mods & GLFW_MOD_ALT) ? ModAlt : 0u) | ((mods & GLFW_MOD_SUPER) ? ModSuper : 0u);
-    if (event.key != Key::Other)
-        input.push(event);
+    // A key the toolkit has no name for is queued too, as type-ahead queues
+    // it: its press brings the toolkit's modifiers to what is held before
+    // the character it types. GLFW drops the release of a key whose press it
+    // did not see (a Control taken ahead, let go once the window has the
+    // keyboard), and the toolkit ignores characters while it thinks Control
+    // is down.
+    input.push(event);
 }
 
 void on_char(GLFWwindow*, unsigned int code_point)
