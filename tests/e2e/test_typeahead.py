@@ -234,12 +234,12 @@ class Keys(unittest.TestCase):
         "ë" on a key the toolkit has no name for, and Return: "ë" replaced
         the selection, so "Noël" starts. Control's release reaches the
         window only: taken as still held, the "ë" would be dropped and "Zoo"
-        start."""
-        spare = []
+        start. The spare key has its character from before the start, so
+        every program knows it (Wine reads the layout when a process starts)."""
+        spare = [self.display.map_spare_key(0xEB)]  # XK_ediaeresis
 
         def chord(run):
             OPTIONS.target.wait_typeahead(run)
-            spare.append(self.display.map_spare_key(0xEB))  # XK_ediaeresis
             self.display.x("xdotool", "key", "--delay", "5", "z", "o")
             self.display.x("xdotool", "keydown", "ctrl")
             try:
