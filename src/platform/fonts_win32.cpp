@@ -179,7 +179,8 @@ std::vector<std::pair<char32_t, char32_t>> supplementary_groups(HDC dc)
         const size_t record = 4 + 8 * t;
         const uint32_t platform = big_endian(data, record, 2), encoding = big_endian(data, record + 2, 2);
         const size_t at = big_endian(data, record + 4, 4);
-        const bool unicode_full = (platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6));
+        const bool unicode_full =
+            (platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6));
         if (!unicode_full || at + 16 > size || big_endian(data, at, 2) != 12)
             continue;
         const size_t count = big_endian(data, at + 12, 4);
@@ -198,7 +199,7 @@ std::vector<std::pair<char32_t, char32_t>> supplementary_groups(HDC dc)
 // file, which characters.
 class GdiFont {
 public:
-    GdiFont() : dc_(CreateCompatibleDC(nullptr)) {}
+    GdiFont() = default;
     ~GdiFont()
     {
         select(nullptr);
@@ -220,6 +221,8 @@ public:
         ranges_.clear();
         groups_.clear();
         ranges_read_ = groups_read_ = false;
+        if (wanted && !dc_)
+            dc_ = CreateCompatibleDC(nullptr);
         if (!wanted || !dc_ || !(font_ = CreateFontIndirectW(wanted)))
             return std::wstring();
         original_ = SelectObject(dc_, font_);
@@ -305,11 +308,15 @@ private:
         set->cbThis = size;
         if (!GetFontUnicodeRanges(dc_, set))
             return;
-        for (DWORD i = 0; i < set->cRanges; ++i)
-            ranges_.push_back({set->ranges[i].wcLow, static_cast<char32_t>(set->ranges[i].wcLow) + set->ranges[i].cGlyphs - 1});
+        for (DWORD i = 0; i < set->cRanges; ++i) {
+            if (set->ranges[i].cGlyphs == 0)
+                continue;
+            const char32_t first = set->ranges[i].wcLow;
+            ranges_.push_back({first, first + set->ranges[i].cGlyphs - 1});
+        }
     }
 
-    HDC dc_;
+    HDC dc_ = nullptr;
     HFONT font_ = nullptr;
     HGDIOBJ original_ = nullptr;
     std::vector<std::pair<char32_t, char32_t>> ranges_, groups_;
@@ -390,14 +397,17 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     };
     const LONG weight = bold ? FW_BOLD : FW_NORMAL;
 
-    GdiFont gdi;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
     LOGFONTW wanted{};
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        wanted = metrics.lfMessageFont;
-    else
-        wcscpy_s(wanted.lfFaceName, L"Segoe UI");
+    {
+        ZYL_TRACE_SCOPE("fonts", "gdi: message font (SystemParametersInfo)");
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            wanted = metrics.lfMessageFont;
+        else
+            wcscpy_s(wanted.lfFaceName, L"Segoe UI");
+    }
+    GdiFont gdi;
     wanted.lfWeight = weight;
     wanted.lfItalic = FALSE;
     wanted.lfOutPrecision = OUT_OUTLINE_PRECIS;
@@ -405,7 +415,7 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     // faces[0]: the message font's face; what GDI substitutes for it under
     // Wine ("MS Shell Dlg": Noto Sans, DejaVu Sans, ...).
     std::wstring ui_name;
-    std::vector<char32_t> lacking;  // ascending, as chars
+    std::vector<char32_t> lacking;  // in the order of chars
     std::vector<size_t> lacking_at;
     {
         ZYL_TRACE_SCOPE("fonts", "gdi: message font's face, its characters");
@@ -472,12 +482,16 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
             open.push_back(l);
     if (open.empty() && !out.faces.empty())
         return out;
+    // Whether a family may have the l-th lacking character, and it wants more choices.
+    auto asks = [&](const Family& family, size_t l) {
+        return out.choices[lacking_at[l]].size() < max_choices && (lacking[l] <= 0xFFFF || family.supplementary);
+    };
     for (const Family& family : gdi_families(gdi.dc(), ui_name)) {
         if (family.name == ui_name)
             continue;
         bool wants = out.faces.empty();
         for (size_t l : open)
-            wants = wants || (out.choices[lacking_at[l]].size() < max_choices && (lacking[l] <= 0xFFFF || family.supplementary));
+            wants = wants || asks(family, l);
         if (!wants)
             continue;
         LOGFONTW asked = wanted;
@@ -492,12 +506,11 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
             add_choice(face, unused);  // faces[0] when the message font has no file
         }
         for (size_t l : open) {
-            std::vector<int>& choices = out.choices[lacking_at[l]];
-            if (choices.size() >= max_choices || (lacking[l] > 0xFFFF && !family.supplementary) || !gdi.has(lacking[l]))
+            if (!asks(family, l) || !gdi.has(lacking[l]))
                 continue;
             if (!resolved && !(resolved = gdi.face(face)))
                 break;
-            add_choice(face, choices);
+            add_choice(face, out.choices[lacking_at[l]]);
         }
     }
     return out;
