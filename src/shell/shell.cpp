@@ -515,23 +515,30 @@ void on_refresh(GLFWwindow*)
 ShellResult run_window(const WindowSettings& settings, const FontRequest& font_request,
                        const std::function<FrameUpdate()>& start)
 {
-    // The fonts take as long as the window system, the window and its
-    // OpenGL context take to appear (longer under Wine, whose DirectWrite
-    // reads every font of the system first): a second thread asks the
-    // system's font service for them from the start, and rasterises them
-    // for the main monitor's scale once the window system has told it. It
-    // reads the request and its own atlas, nothing else, and is joined
-    // before Dear ImGui starts. (On X11, where fontconfig's part takes some
-    // 20 ms, starting it after glfwInit instead made no difference that
-    // showed above the noise.)
+    // The fonts take about as long as the window and its OpenGL context
+    // take to appear: a second thread asks the system's font service for
+    // them once the window system is up, and rasterises them for the main
+    // monitor's scale. It reads the request and its own atlas, nothing
+    // else, and is joined before Dear ImGui starts. (On X11, where
+    // fontconfig's part takes some 20 ms, starting it before glfwInit
+    // instead made no difference that showed above the noise.)
+    //
+    // Under Windows the faces are asked of GDI, whose first call in a process
+    // loads the window system's driver under the loader's lock: made here
+    // while glfwInit loads the same, it held up the keyboard hook's thread
+    // (under Wine, seconds, and keys typed meanwhile were lost). So the
+    // fonts' thread asks once glfwInit has returned; its faces then take
+    // less time than the window (GDI answers in some 40 ms under Wine).
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
     std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+        float known = 1.0f;
+        {
+            ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
+            known = scale.get();
+        }
         ZYL_TRACE_SCOPE("fonts", "fonts: whole");
-        fonts = build_fonts(font_request, [&scale] {
-            ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
-            return scale.get();
-        });
+        fonts = build_fonts(font_request, known);
     });
 
     glfw_error.clear();
