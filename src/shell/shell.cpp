@@ -289,6 +289,12 @@ constexpr bool maps_early = false;
 void start_mapping(GLFWwindow*) {}
 #endif
 
+#ifdef _WIN32
+constexpr bool fonts_after_window_system = true;  // see run_window
+#else
+constexpr bool fonts_after_window_system = false;
+#endif
+
 NativeWindow native_window(GLFWwindow* window)
 {
     NativeWindow native;
@@ -521,17 +527,26 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                        const std::function<FrameUpdate()>& start)
 {
     // The fonts take as long as the window system, the window and its
-    // OpenGL context take to appear (longer under Wine, whose DirectWrite
-    // reads every font of the system first): a second thread asks the
-    // system's font service for them from the start, and rasterises them
-    // for the main monitor's scale once the window system has told it. It
-    // reads the request and its own atlas, nothing else, and is joined
-    // before Dear ImGui starts. (On X11, where fontconfig's part takes some
-    // 20 ms, starting it after glfwInit instead made no difference that
-    // showed above the noise.)
+    // OpenGL context take to appear: a second thread asks the system's font
+    // service for them, and rasterises them for the main monitor's scale
+    // once the window system has told it. It reads the request and its own
+    // atlas, nothing else, and is joined before Dear ImGui starts. On X11 it
+    // starts at once (fontconfig's part takes some 20 ms; starting it after
+    // glfwInit instead made no difference that showed above the noise).
+    //
+    // Under Windows the faces are asked of GDI, whose first call in a process
+    // loads the window system's driver under the loader's lock: made while
+    // glfwInit loads the same, it held up the keyboard hook's thread (under
+    // Wine, seconds, and keys typed meanwhile were lost). So there the
+    // fonts' thread asks once glfwInit has returned; its faces then take
+    // less time than the window (GDI answers in some 40 ms under Wine).
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
     std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+        if (fonts_after_window_system) {
+            ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
+            scale.wait();
+        }
         ZYL_TRACE_SCOPE("fonts", "fonts: whole");
         fonts = build_fonts(font_request, [&scale] {
             ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
