@@ -141,6 +141,10 @@ void finish_typeahead()
     push_all(typeahead_end());
 }
 
+// The modifiers held at the window's latest key event: those of the
+// character that key types, which GLFW reports right after it.
+unsigned window_mods = 0;
+
 void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 {
     finish_typeahead();
@@ -153,13 +157,9 @@ void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
                                                                                          : KeyAction::Press;
     event.mods = ((mods & GLFW_MOD_SHIFT) ? ModShift : 0u) | ((mods & GLFW_MOD_CONTROL) ? ModControl : 0u) |
                  ((mods & GLFW_MOD_ALT) ? ModAlt : 0u) | ((mods & GLFW_MOD_SUPER) ? ModSuper : 0u);
-    // A key the toolkit has no name for is queued too, as type-ahead queues
-    // it: its press brings the toolkit's modifiers to what is held before
-    // the character it types. GLFW drops the release of a key whose press it
-    // did not see (a Control taken ahead, let go once the window has the
-    // keyboard), and the toolkit ignores characters while it thinks Control
-    // is down.
-    input.push(event);
+    window_mods = event.mods;
+    if (event.key != Key::Other)
+        input.push(event);
 }
 
 void on_char(GLFWwindow*, unsigned int code_point)
@@ -171,6 +171,7 @@ void on_char(GLFWwindow*, unsigned int code_point)
     InputEvent event;
     event.type = InputEvent::Type::Text;
     event.ch = static_cast<char32_t>(code_point);
+    event.mods = window_mods;
     input.push(event);
 }
 
@@ -189,9 +190,9 @@ void on_focus(GLFWwindow* window, int focused)
 
 // The toolkit knows the modifiers only from their own key events; a key
 // event also says which are held (the window system's word, or type-ahead's).
-// Before a key is pressed the toolkit is brought to that, should a
-// modifier's own event have gone elsewhere (pressed before the window had
-// the keyboard, say): Control+A must select whatever came first.
+// Before a key is pressed or a character typed the toolkit is brought to
+// that, should a modifier's own event have gone elsewhere (pressed before
+// the window had the keyboard, say): Control+A must select whatever came first.
 void match_modifiers(GLFWwindow* window, unsigned mods)
 {
     struct Pair { unsigned mod; int left, right; };
@@ -225,6 +226,10 @@ void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
                                                            : static_cast<long>(event.key),
                       event.mods);
         if (event.type == InputEvent::Type::Text) {
+            // The toolkit drops characters while it takes Control as held:
+            // GLFW drops the release of a key whose press it did not see (a
+            // Control taken ahead and let go once the window has the keyboard).
+            match_modifiers(window, event.mods);
             ImGui_ImplGlfw_CharCallback(window, static_cast<unsigned int>(event.ch));
             continue;
         }
