@@ -109,10 +109,8 @@ start=$SECONDS
 # half a second after its start, and keys typed before that go to Wine's
 # desktop. So the keys are typed once Wine reports the launcher's keyboard
 # hook (WINEDEBUG=+hook), about half a second before its window appears.
-# Another program's window (focus_window_win.exe) has the focus when each
-# launcher starts, as the terminal it is started from would.
 ZYL_E2E_DISPLAYS="$displays" ZYL_E2E_WIN_PROBE="$(realpath "$build/tests/e2e/window_probe_win.exe")" \
-  ZYL_E2E_WIN_FOCUS="$(realpath "$build/tests/e2e/focus_window_win.exe")" python3 tests/e2e/test_typeahead.py \
+  python3 tests/e2e/test_typeahead.py \
   "${under_wine[@]}" --runner "env WINEDEBUG=+hook wine" || status=1
 echo "  type-ahead: $((SECONDS - start)) s"
 

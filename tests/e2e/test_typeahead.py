@@ -61,17 +61,11 @@ class Keys(unittest.TestCase):
         """Starts the launcher with tools `names`; `before_window(run)` is called at
         once after the start, `send(run)` once its window is up (if given).
         Asserts that exactly the tool `expect` was started (none for None) and
-        that the launcher ended by itself. A window of the harness's own has
-        the focus until then, as the terminal the launcher is started from
-        would: on X11 `watch`, else a new GrabWatch; under Wine a Win32
-        window, through which the keys typed before the launcher's window
-        reach Wine."""
-        with contextlib.ExitStack() as stack:
-            if OPTIONS.target.name == "windows":
-                stack.enter_context(harness.WinFocusWindow(self.display, OPTIONS.runner, OPTIONS.target,
-                                                           "zyl terminal"))
-            run = stack.enter_context(harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner,
-                                                          OPTIONS.target))
+        that the launcher ended by itself. On X11 a window of the harness's
+        own (`watch`, else a new GrabWatch) has the focus until then, as the
+        terminal the launcher is started from would."""
+        with contextlib.ExitStack() as stack, \
+                harness.LauncherRun(self.display, OPTIONS.exe, OPTIONS.runner, OPTIONS.target) as run:
             if OPTIONS.target.name == "posix":
                 run.grab_watch = watch or stack.enter_context(harness.GrabWatch(self.display.name))
             markers = {name: run.path("started-%d" % i) for i, name in enumerate(names)}
