@@ -477,11 +477,17 @@ void wait_for_next_frame(double& frame_start, bool changing, double wake_at)
 }
 
 // A key held in the toolkit: it repeats it on its own clock (Backspace, the
-// arrows in the text field), which needs frames.
+// arrows in the text field), which needs frames. Modifiers repeat nothing;
+// and the toolkit may take one as held that was let go (GLFW drops the
+// release of a key whose press type-ahead took), which must not keep an
+// idle window drawing.
 bool toolkit_key_held()
 {
     const ImGuiIO& io = ImGui::GetIO();
-    return std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool down) { return down; });
+    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
+        if (io.KeysDown[k] && !(k >= GLFW_KEY_LEFT_SHIFT && k <= GLFW_KEY_RIGHT_SUPER))
+            return true;
+    return false;
 }
 
 // The frame's picture as bytes: every vertex, index and draw command, the
