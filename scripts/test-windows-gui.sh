@@ -48,7 +48,7 @@ cmake --build "$build" --target zyl_run zyl_run_check zyl_run_import zyl_look_te
 echo "  built in $((SECONDS - start)) s"
 
 status=0
-echo "== fonts (DirectWrite), screens and frame cycle, under Wine"
+echo "== fonts (GDI, DirectWrite), screens and frame cycle, under Wine"
 for t in "${gui_tests[@]}"; do
   out="$wine_root/$(basename "$t").out"
   if cmake/wine-run.sh "$build/$t" >"$out" 2>&1; then

@@ -128,6 +128,7 @@ void keys_record(TypeAheadKeys& keys, int id, KeyVerdict verdict, Key key, unsig
         InputEvent text;
         text.type = InputEvent::Type::Text;
         text.ch = chars[i];
+        text.mods = mods;
         made.push_back(text);
     }
     keys.events.insert(keys.events.begin() + static_cast<std::ptrdiff_t>(at), made.begin(), made.end());

@@ -33,7 +33,7 @@ struct InputEvent {
     Type type = Type::Key;
     Key key = Key::Other;                 // Type::Key
     KeyAction action = KeyAction::Press;  // Type::Key
-    unsigned mods = 0;                    // modifiers held (KeyMods), Type::Key
+    unsigned mods = 0;                    // modifiers held (KeyMods); for Text, at its key
     char32_t ch = 0;                      // Type::Text: the character
 };
 

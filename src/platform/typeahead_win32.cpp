@@ -103,6 +103,12 @@ struct Collector {
     // repeat of the Enter held from the terminal was so taken as a press of
     // ours, and acted.
     bool begun = false;
+    // Under Wine a call into the system on this thread (the foreground
+    // window's layout, ToUnicodeEx) can call the hook again before the key
+    // in hand is recorded, and the hook's lock is then held by this very
+    // thread. While busy, a key is kept like the early ones and judged
+    // right after the one in hand, in order.
+    bool busy = false;
     std::vector<std::pair<WPARAM, KBDLLHOOKSTRUCT>> early;
 };
 
@@ -517,18 +523,26 @@ INPUT key_input(WPARAM message, const KBDLLHOOKSTRUCT& k, Sent kind)
 // key (typeahead_hand_over, at the end of this file).
 bool take_or_hand_over(Collector& c, WPARAM message, const KBDLLHOOKSTRUCT& key);
 
-// The keys the hook kept before it could judge them, judged now, in order;
-// those it would have passed on are sent again, marked so that it lets them
-// through, and go on as they would have.
-void judge_early(Collector& c)
+// The keys the hook kept before it could judge them, judged now, in order,
+// after `passed` (keys already judged to go on); those that go on are sent
+// again, marked so that the hook lets them through, and go on as they would
+// have. A key kept meanwhile is judged too.
+void judge_kept(Collector& c, std::vector<INPUT> passed = {})
 {
-    std::vector<INPUT> passed;
-    for (const auto& [message, key] : c.early)
-        if (!take_or_hand_over(c, message, key))
-            passed.push_back(key_input(message, key, Sent::SentOn));
-    c.early.clear();
-    if (!passed.empty())
-        SendInput(static_cast<UINT>(passed.size()), passed.data(), sizeof(INPUT));
+    c.busy = true;
+    for (;;) {
+        std::vector<std::pair<WPARAM, KBDLLHOOKSTRUCT>> kept;
+        kept.swap(c.early);
+        for (const auto& [message, key] : kept)
+            if (!take_or_hand_over(c, message, key))
+                passed.push_back(key_input(message, key, Sent::SentOn));
+        if (!passed.empty())
+            SendInput(static_cast<UINT>(passed.size()), passed.data(), sizeof(INPUT));
+        passed.clear();
+        if (c.early.empty())
+            break;
+    }
+    c.busy = false;
 }
 
 LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
@@ -539,12 +553,31 @@ LRESULT CALLBACK hook_proc(int code, WPARAM message, LPARAM data)
         if (sent_by_us(key, Sent::SentOn))
             return CallNextHookEx(nullptr, code, message, data);
         Collector& c = *collector;
-        if (!c.begun) {
+        if (!c.begun || c.busy) {
             c.early.emplace_back(message, key);
-            ZYL_TRACE_KEY("hook", "kept until the keys down at the start are known", key_id(key), key.vkCode);
+            ZYL_TRACE_KEY("hook", c.begun ? "kept while a key is judged"
+                                          : "kept until the keys down at the start are known",
+                          key_id(key), key.vkCode);
             return 1;
         }
-        const bool taken = take_or_hand_over(c, message, key);
+        if (!c.early.empty()) {  // kept while the last send went out: after them
+            c.early.emplace_back(message, key);
+            judge_kept(c);
+            platform_wake_loop();
+            return 1;
+        }
+        c.busy = true;
+        bool taken = take_or_hand_over(c, message, key);
+        c.busy = false;
+        if (!c.early.empty()) {
+            // Keys came while this one was judged: this one goes first, so
+            // if it goes on, it is sent again ahead of them.
+            std::vector<INPUT> passed;
+            if (!taken)
+                passed.push_back(key_input(message, key, Sent::SentOn));
+            taken = true;
+            judge_kept(c, std::move(passed));
+        }
         platform_wake_loop();
         if (taken)
             return 1;  // swallowed: no window gets it
@@ -609,19 +642,24 @@ void run(TypeAhead& s)
             keys_begin(s.keys, down, !s.wine.load());
         }
         c.begun = true;
-        judge_early(c);
+        judge_kept(c);
         platform_wake_loop();  // what was kept early may be taken now
     }
     SetEvent(s.ready);
 
     for (;;) {
+        bool taking = true;
+        c.busy = true;  // asking for the focus may call the hook
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             if (s.taking.load() && (window_can_have_keys(c, s) || GetTickCount64() >= c.give_back_at))
                 end_taking(s);
-            if (!s.taking.load())
-                break;
+            taking = s.taking.load();
         }
+        c.busy = false;
+        judge_kept(c);
+        if (!taking)
+            break;
         ULONGLONG now = GetTickCount64();
         DWORD wait = c.give_back_at - now < look_every_ms ? static_cast<DWORD>(c.give_back_at - now) : look_every_ms;
         // MWMO_INPUTAVAILABLE: wake for messages already in the queue too.

@@ -141,6 +141,10 @@ void finish_typeahead()
     push_all(typeahead_end());
 }
 
+// The modifiers held at the window's latest key event: those of the
+// character that key types, which GLFW reports right after it.
+unsigned window_mods = 0;
+
 void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
 {
     finish_typeahead();
@@ -153,6 +157,7 @@ void on_key(GLFWwindow*, int key, int scancode, int action, int mods)
                                                                                          : KeyAction::Press;
     event.mods = ((mods & GLFW_MOD_SHIFT) ? ModShift : 0u) | ((mods & GLFW_MOD_CONTROL) ? ModControl : 0u) |
                  ((mods & GLFW_MOD_ALT) ? ModAlt : 0u) | ((mods & GLFW_MOD_SUPER) ? ModSuper : 0u);
+    window_mods = event.mods;
     if (event.key != Key::Other)
         input.push(event);
 }
@@ -166,6 +171,7 @@ void on_char(GLFWwindow*, unsigned int code_point)
     InputEvent event;
     event.type = InputEvent::Type::Text;
     event.ch = static_cast<char32_t>(code_point);
+    event.mods = window_mods;
     input.push(event);
 }
 
@@ -184,9 +190,9 @@ void on_focus(GLFWwindow* window, int focused)
 
 // The toolkit knows the modifiers only from their own key events; a key
 // event also says which are held (the window system's word, or type-ahead's).
-// Before a key is pressed the toolkit is brought to that, should a
-// modifier's own event have gone elsewhere (pressed before the window had
-// the keyboard, say): Control+A must select whatever came first.
+// Before a key is pressed or a character typed the toolkit is brought to
+// that, should a modifier's own event have gone elsewhere (pressed before
+// the window had the keyboard, say): Control+A must select whatever came first.
 void match_modifiers(GLFWwindow* window, unsigned mods)
 {
     struct Pair { unsigned mod; int left, right; };
@@ -220,6 +226,10 @@ void feed_toolkit(GLFWwindow* window, const std::vector<InputEvent>& events)
                                                            : static_cast<long>(event.key),
                       event.mods);
         if (event.type == InputEvent::Type::Text) {
+            // The toolkit drops characters while it takes Control as held:
+            // GLFW drops the release of a key whose press it did not see (a
+            // Control taken ahead and let go once the window has the keyboard).
+            match_modifiers(window, event.mods);
             ImGui_ImplGlfw_CharCallback(window, static_cast<unsigned int>(event.ch));
             continue;
         }
@@ -290,9 +300,15 @@ constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
 
-// Elsewhere the fonts start first: under Wine, DirectWrite takes longer
-// than the window.
+// Elsewhere the fonts' thread is there from the start (under Windows it
+// waits for glfwInit all the same: fonts_after_window_system).
 constexpr bool threads_before_init = true;
+#endif
+
+#ifdef _WIN32
+constexpr bool fonts_after_window_system = true;  // see run_window
+#else
+constexpr bool fonts_after_window_system = false;
 #endif
 
 NativeWindow native_window(GLFWwindow* window)
@@ -527,17 +543,27 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                        const std::function<FrameUpdate()>& start)
 {
     // The fonts take as long as the window system, the window and its
-    // OpenGL context take to appear (longer under Wine, whose DirectWrite
-    // reads every font of the system first): a second thread asks the
-    // system's font service for them, and rasterises them for the main
-    // monitor's scale once the window system has told it. It reads the
-    // request and its own atlas, nothing else, and is joined before Dear
-    // ImGui starts.
+    // OpenGL context take to appear: a second thread asks the system's font
+    // service for them, and rasterises them for the main monitor's scale
+    // once the window system has told it. It reads the request and its own
+    // atlas, nothing else, and is joined before Dear ImGui starts. On X11 it
+    // starts once glfwInit has returned (threads_before_init).
+    //
+    // Under Windows the faces are asked of GDI, whose first call in a process
+    // loads the window system's driver under the loader's lock: made while
+    // glfwInit loads the same, it held up the keyboard hook's thread (under
+    // Wine, seconds, and keys typed meanwhile were lost). So there the
+    // fonts' thread asks once glfwInit has returned; its faces then take
+    // less time than the window (GDI answers in some 40 ms under Wine).
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
     std::thread font_builder;
     auto start_fonts = [&fonts, &font_request, &pixel_scale, &font_builder] {
         font_builder = std::thread([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+            if (fonts_after_window_system) {
+                ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
+                scale.wait();
+            }
             ZYL_TRACE_SCOPE("fonts", "fonts: whole");
             fonts = build_fonts(font_request, [&scale] {
                 ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");

@@ -492,6 +492,46 @@ def _x_connection(display_name):
         x11.XCloseDisplay(dpy)
 
 
+class WinFocusWindow:
+    """Under Wine, another program's Win32 window (focus_window_win.exe, named
+    by ZYL_E2E_WIN_FOCUS) with the foreground and the keyboard focus, as the
+    terminal or the desktop a launcher is started over has them: keys typed
+    before the launcher's window reach Wine through it, not through Wine's
+    desktop process. Prints what is typed into it; use as a context manager."""
+
+    def __init__(self, display, runner, target, title, timeout=30):
+        program = os.environ.get("ZYL_E2E_WIN_FOCUS")
+        if not program:
+            raise HarnessError("ZYL_E2E_WIN_FOCUS names no focus window program")
+        self.display, self.target, self.title = display, target, title
+        self.proc = _spawn(list(runner) + [program, title], env=display.env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            _poll("the other window with the focus", self.has_focus, timeout)
+        except BaseException:
+            self.close()
+            raise
+
+    def has_focus(self):
+        facts = self.target._probe(self.display, title=self.title)
+        return facts.get("foreground") == "1" and facts.get("focus") == "1"
+
+    def typed(self):
+        """The characters that reached the window; it is closed first."""
+        self.close()
+        return "".join(chr(int(line, 16)) for line in self.proc.stdout.read().decode().split())
+
+    def close(self):
+        _stop(self.proc)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
 class KeyboardHolder:
     """A keyboard grab by a client of its own."""
 

@@ -74,13 +74,7 @@ class OtherWindow:
         self.display = display
         self.watch = self.xev = self.proc = None
         if wine():
-            program = os.environ.get("ZYL_E2E_WIN_FOCUS")
-            if not program:
-                raise harness.HarnessError("ZYL_E2E_WIN_FOCUS names no focus window program")
-            self.proc = harness._spawn(OPTIONS.runner + [program, OTHER_TITLE], env=display.env(),
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=subprocess.DEVNULL)
-            harness._poll("the other window with the focus", self.has_focus, 30)
+            self.proc = harness.WinFocusWindow(display, OPTIONS.runner, OPTIONS.target, OTHER_TITLE)
         elif managed:
             self.xev = harness._spawn(["xev", "-name", OTHER_TITLE], env=display.env(),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -93,8 +87,7 @@ class OtherWindow:
 
     def has_focus(self):
         if wine():
-            facts = OPTIONS.target._probe(self.display, title=OTHER_TITLE)
-            return facts.get("foreground") == "1" and facts.get("focus") == "1"
+            return self.proc.has_focus()
         return self.display.focus_window() == self.win and (not self.xev or self.display.active_window() == self.win)
 
     def wait_taken(self, run):
@@ -107,16 +100,14 @@ class OtherWindow:
     def typed(self):
         """Under Wine, the characters that reached this window (it is closed
         first); elsewhere nothing is known of them."""
-        if not self.proc:
-            return ""
-        harness._stop(self.proc)
-        return "".join(chr(int(line, 16)) for line in self.proc.stdout.read().decode().split())
+        return self.proc.typed() if self.proc else ""
 
     def close(self):
         if self.watch:
             self.watch.close()
         harness._stop(self.xev)
-        harness._stop(self.proc)
+        if self.proc:
+            self.proc.close()
 
     def __enter__(self):
         return self

@@ -222,6 +222,32 @@ class Keys(unittest.TestCase):
             self.display.x("xdotool", "key", "--delay", "5", "q", "Return")
         self.launch(["Zoo", "Quartz"], None, before_window=chord, expect="Quartz")
 
+    def test_a_modifier_taken_ahead_and_let_go_in_the_window_holds_nothing_back(self):
+        """"zo" typed ahead and Control pressed ahead; once the keyboard is
+        the window's, A (Control+A selects "zo"), Control let go there, then
+        "ë" on a key the toolkit has no name for, and Return: "ë" replaced
+        the selection, so "Noël" starts. Control's release reaches the
+        window only: taken as still held, the "ë" would be dropped and "Zoo"
+        start. The spare key has its character from before the start, so
+        every program knows it (Wine reads the layout when a process starts)."""
+        spare = [self.display.map_spare_key(0xEB)]  # XK_ediaeresis
+
+        def chord(run):
+            OPTIONS.target.wait_typeahead(run)
+            self.display.x("xdotool", "key", "--delay", "5", "z", "o")
+            self.display.x("xdotool", "keydown", "ctrl")
+            try:
+                OPTIONS.target.wait_keyboard_given_back(run)
+                self.display.x("xdotool", "key", "a")
+            finally:
+                self.display.x("xdotool", "keyup", "ctrl")
+            self.display.x("xdotool", "key", "--delay", "5", "ediaeresis", "Return")
+        try:
+            self.launch(["Zoo", "No\u00ebl"], None, before_window=chord, expect="No\u00ebl")
+        finally:
+            for code in spare:
+                self.display.unmap_key(code)
+
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
         # character starts it, any other loss or swap starts nothing.
