@@ -286,6 +286,7 @@ bool instance_claim()
             break;
         if (owner == s.own)
             return true;  // ours: kept until instance_release
+        typeahead_run();  // the keyboard is raced for while the owner answers
         xcb_window_t window = XCB_NONE;
         const Answer answer = ask_owner(s, owner, time, window);
         if (answer == Answer::OwnerGone)

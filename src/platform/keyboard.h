@@ -47,12 +47,26 @@ void typeahead_prepare();
 
 // Starts taking the keyboard for the launcher, so that nothing typed before
 // the window appears goes elsewhere or is lost: the first try is sent at
-// once, its answer and any retries are awaited on a thread of its own, so it
-// never waits for the keyboard. Where the system offers no way
-// (no X server, another client keeps its grab for more than about a second),
-// it quietly does nothing. The keyboard is given back at the latest 3 seconds
-// after it was taken, and in any case when the process ends.
+// once; its answer and any retries are awaited by the taker
+// (typeahead_run), so it never waits for the keyboard. Where the system
+// offers no way (no X server, another client keeps its grab for more than
+// about a second), it quietly does nothing. The keyboard is given back at
+// the latest 3 seconds after it was taken, and in any case when the process
+// ends.
 void typeahead_begin();
+
+// Starts the taker: a thread of its own that awaits typeahead_begin's first
+// try, tries again while another client holds the keyboard, and takes the
+// keys. Keys typed before it runs wait for it in order (on X11 on
+// type-ahead's own connection): none is lost. It is apart from
+// typeahead_begin so that the caller can start the window system's library
+// first, while the process still has one thread: the C library then takes
+// no locks in stdio and malloc, and on X11 the input method's start (its
+// Compose table, read a character at a time) takes half the time. Call it
+// soon after typeahead_begin (a retry is due 15 ms after the first try).
+// Safe to call more than once, or without typeahead_begin;
+// typeahead_end and typeahead_hand_over start it if nobody did.
+void typeahead_run();
 
 // The window has the keyboard focus: type-ahead lets go of the keyboard as
 // soon as no key it took is still down, so that a key's press and release,

@@ -745,6 +745,11 @@ LRESULT CALLBACK window_keys_proc(HWND window, UINT message, WPARAM wparam, LPAR
 // The hook is set from typeahead_begin: nothing to ready before it.
 void typeahead_prepare() {}
 
+// The hook's thread is the taker, started by typeahead_begin: a low-level
+// hook is set by the thread that reads its messages, and must be set before
+// the keyboard is ours.
+void typeahead_run() {}
+
 void typeahead_begin()
 {
     TypeAhead& s = shared();

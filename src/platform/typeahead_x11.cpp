@@ -71,6 +71,7 @@ struct TypeAhead {
     GrabTry first_try = {};
 
     std::thread thread;
+    bool begun = false;  // the first try is sent, the taker not yet started
     std::atomic<bool> stop{false};
     std::atomic<bool> focused{false};  // the window has the keyboard focus
     std::atomic<bool> done{true};  // the thread takes no more keys
@@ -513,13 +514,23 @@ void typeahead_begin()
     s.wake_write = fds[1];
     s.stop = false;
     s.done = false;
+    s.begun = true;
+}
+
+void typeahead_run()
+{
+    TypeAhead& s = state();
+    if (!s.begun)
+        return;
+    s.begun = false;
     try {
+        ZYL_TRACE_SCOPE("main", "type-ahead: taker started");
         s.thread = std::thread(run, std::ref(s));
     } catch (...) {
         s.done = true;
         // No thread, no type-ahead; the window still works.
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        xcb_flush(c);
+        xcb_ungrab_keyboard(s.connection, XCB_CURRENT_TIME);
+        xcb_flush(s.connection);
         close(s.wake_read);
         close(s.wake_write);
         s.wake_read = s.wake_write = -1;
@@ -555,6 +566,7 @@ std::vector<InputEvent> typeahead_take()
 std::vector<InputEvent> typeahead_end()
 {
     TypeAhead& s = state();
+    typeahead_run();  // what waits on the connection is read before the keyboard goes back
     if (s.thread.joinable()) {
         s.stop = true;
         wake(s);
@@ -699,6 +711,8 @@ void typeahead_hand_over(unsigned long window)
 void typeahead_prepare() {}
 
 void typeahead_begin() {}
+
+void typeahead_run() {}
 
 void typeahead_window_focused() {}
 

@@ -284,6 +284,13 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
+
+// The process has one thread until glfwInit returns: glibc's stdio and
+// malloc take no locks then, and GLFW's start on X11 (Xlib's input method,
+// which reads its Compose table a character at a time) takes 5 ms instead
+// of 9 to 10 with a second thread, more than the fonts' thread gains by
+// starting before it.
+constexpr bool threads_before_init = false;
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -292,6 +299,10 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
+
+// Elsewhere the fonts' thread is there from the start (under Windows it
+// waits for glfwInit all the same: fonts_after_window_system).
+constexpr bool threads_before_init = true;
 #endif
 
 #ifdef _WIN32
@@ -542,8 +553,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     // service for them, and rasterises them for the main monitor's scale
     // once the window system has told it. It reads the request and its own
     // atlas, nothing else, and is joined before Dear ImGui starts. On X11 it
-    // starts at once (fontconfig's part takes some 20 ms; starting it after
-    // glfwInit instead made no difference that showed above the noise).
+    // starts once glfwInit has returned (threads_before_init).
     //
     // Under Windows the faces are asked of GDI, whose first call in a process
     // loads the window system's driver under the loader's lock: made while
@@ -553,17 +563,22 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     // less time than the window (GDI answers in some 40 ms under Wine).
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
-    std::thread font_builder([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
-        if (fonts_after_window_system) {
-            ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
-            scale.wait();
-        }
-        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
-        fonts = build_fonts(font_request, [&scale] {
-            ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
-            return scale.get();
+    std::thread font_builder;
+    auto start_fonts = [&fonts, &font_request, &pixel_scale, &font_builder] {
+        font_builder = std::thread([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+            if (fonts_after_window_system) {
+                ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
+                scale.wait();
+            }
+            ZYL_TRACE_SCOPE("fonts", "fonts: whole");
+            fonts = build_fonts(font_request, [&scale] {
+                ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
+                return scale.get();
+            });
         });
-    });
+    };
+    if (threads_before_init)
+        start_fonts();
 
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
@@ -571,10 +586,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
         ZYL_TRACE_SCOPE("main", "glfw: init");
         if (!glfwInit()) {
             pixel_scale.set_value(1.0f);
-            font_builder.join();
+            if (font_builder.joinable())
+                font_builder.join();
             return {false, last_error("the window system could not be initialised")};
         }
     }
+    typeahead_run();  // the keyboard was taken before; its keys are read from now on
+    if (!threads_before_init)
+        start_fonts();
     pixel_scale.set_value(monitor_pixel_scale(main_monitor()));
     allow_wake(true);
     typeahead_wake_with(wake_loop);  // a key taken ahead ends the loop's sleep
