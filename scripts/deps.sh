@@ -16,11 +16,14 @@ run_pkgs=(cmake ninja-build g++ pkg-config dpkg-dev libglfw3-dev libgl-dev libx1
 # (at-spi2-core).
 # Shaping and bidi are checked against references: hb-shape (libharfbuzz-bin),
 # the Unicode conformance files (unicode-data) and pango-view (pango1.0-tools).
+# Wine's preloader reserves the addresses Wine needs in a new process before
+# anything else can take them: without it Wine now and then fails to start a
+# child process ("failed to map the shared user data").
 test_pkgs=("${run_pkgs[@]}" fonts-wqy-microhei fonts-freefont-ttf fonts-noto-core
   libgtest-dev googletest libbenchmark-dev rapidjson-dev
   clang-14 libclang-rt-14-dev
   python3 python3-jsonschema
-  g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+  g++-mingw-w64-x86-64-posix wine wine64 wine64-preloader dpkg-dev
   xvfb xauth xdotool openbox x11-utils imagemagick libgl1-mesa-dri
   python3-pyatspi at-spi2-core dbus-daemon
   libharfbuzz-bin unicode-data pango1.0-tools)
