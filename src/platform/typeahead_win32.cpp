@@ -593,6 +593,19 @@ void run(TypeAhead& s)
     c.own_dead_keys = tounicode_keeps_state_on_request();
     s.wine = running_on_wine();
 
+    // What the first key calls into, called once now, while typeahead_begin
+    // waits: a first call may load what it needs under the loader's lock,
+    // which the window's thread holds for long spells later (the OpenGL
+    // driver). Under Wine this thread was seen stuck on that lock at its
+    // first key, for over a minute, and that key lost.
+    {
+        (void)own_window_has_focus();
+        const HKL layout = front_layout();
+        BYTE empty[256] = {};
+        wchar_t scratch[8];
+        ToUnicodeEx('A', MapVirtualKeyExW('A', MAPVK_VK_TO_VSC, layout), empty, scratch, 8, keep_state, layout);
+    }
+
     // A key down both before and after the hook came is someone else's; one
     // pressed in between may still reach the hook, so it is not marked.
     // Shift, Control and Alt are asked by side only: the generic codes name
