@@ -191,8 +191,11 @@ class Display:
     (`openbox`, or `none`). Use as a context manager; both are stopped at exit."""
 
     def __init__(self, wm="openbox", width=SCREEN_W, height=SCREEN_H, extra_xvfb_args=(),
-                 setup=None, teardown=None):
+                 setup=None, teardown=None, spare_keys=()):
         self.wm = wm
+        # Keysyms given spare keys before `setup` runs, so that programs it
+        # starts (a Wine session) read them with the layout: spare[keysym].
+        self.spare_keys, self.spare = tuple(spare_keys), {}
         # Shell commands run once the display is up and before it is stopped,
         # with DISPLAY set (e.g. to keep a Wine session for the display).
         self.setup, self.teardown = setup, teardown
@@ -274,6 +277,8 @@ class Display:
             self._start_xvfb()
             if self.wm and self.wm != "none":
                 self._start_wm()
+            for keysym in self.spare_keys:
+                self.spare[keysym] = self.map_spare_key(keysym)
             if self.setup:
                 subprocess.run(self.setup, shell=True, env=self.env(), check=True, timeout=120)
         except BaseException:
@@ -288,6 +293,7 @@ class Display:
         _stop(self.xvfb)
         self.wm_proc = self.xvfb = None
         self._lasting = {}
+        self.spare = {}
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None

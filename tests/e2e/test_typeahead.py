@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 OPTIONS = harness.Options()  # set by main
+XK_EDIAERESIS = 0xEB
 SIZES = {"window_width": 400, "window_height": 100, "heading_font_size": 24,
          "item_font_size": 20, "spacing": 10, "padding": 10}
 
@@ -51,7 +52,30 @@ class Keys(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.display = OPTIONS.new_display().__enter__()
+        # Under Wine the layout is Wine's to follow, and each of its
+        # processes reads it when it starts: "ë" is given its spare key
+        # before the display's Wine session. (Given while launchers run, it
+        # was now and then followed by minutes in which no key typed before
+        # the window reached any hook; given between a session's start and
+        # a launcher's, the two disagreed on the key.)
+        wine = OPTIONS.target.name == "windows"
+        cls.display = OPTIONS.new_display(spare_keys=(XK_EDIAERESIS,) if wine else ()).__enter__()
+
+    @contextlib.contextmanager
+    def ediaeresis_key(self):
+        """A key typing "ë": the display's own where it has one, else a spare
+        key given it now (call `give()`, at the moment wanted) and taken
+        back at the end."""
+        given = []
+
+        def give():
+            if XK_EDIAERESIS not in self.display.spare and not given:
+                given.append(self.display.map_spare_key(XK_EDIAERESIS))
+        try:
+            yield give
+        finally:
+            for code in given:
+                self.display.unmap_key(code)
 
     @classmethod
     def tearDownClass(cls):
@@ -107,25 +131,21 @@ class Keys(unittest.TestCase):
         """Typed before the window: a capital (Shift), Control+A, which types
         no text but selects what was typed, and a character the layout
         lacks, given to a spare key while the keyboard is taken (so the
-        launcher must see the layout change). "ë" replaces the selection:
+        launcher must see the layout change; under Wine the key has it from
+        the start, see setUpClass). "ë" replaces the selection:
         only "Ünïë" holds it and comes first. Without the selection the
         search is "Zoë" (only "Zoë plain" holds it); a lost or plain "ë"
         starts that or nothing."""
-        spare = []
-
-        def type_ahead(run):
-            OPTIONS.target.wait_typeahead(run)
-            self.display.type("Zo")
-            self.display.x("xdotool", "key", "ctrl+a")
-            spare.append(self.display.map_spare_key(0xEB))  # XK_ediaeresis
-            self.display.x("xdotool", "key", "ediaeresis")
-            self.display.x("xdotool", "key", "Return")
-        try:
+        with self.ediaeresis_key() as give_key:
+            def type_ahead(run):
+                OPTIONS.target.wait_typeahead(run)
+                self.display.type("Zo")
+                self.display.x("xdotool", "key", "ctrl+a")
+                give_key()
+                self.display.x("xdotool", "key", "ediaeresis")
+                self.display.x("xdotool", "key", "Return")
             self.launch(["\u00dcn\u00ef\u00eb", "Zo\u00eb plain"], None, before_window=type_ahead,
                         expect="\u00dcn\u00ef\u00eb")
-        finally:
-            for code in spare:
-                self.display.unmap_key(code)
 
     def test_keys_typed_once_another_client_lets_go_are_kept(self):
         """Another client holds the keyboard as the launcher starts (the
@@ -230,23 +250,20 @@ class Keys(unittest.TestCase):
         window only: taken as still held, the "ë" would be dropped and "Zoo"
         start. The spare key has its character from before the start, so
         every program knows it (Wine reads the layout when a process starts)."""
-        spare = [self.display.map_spare_key(0xEB)]  # XK_ediaeresis
+        with self.ediaeresis_key() as give_key:
+            give_key()
 
-        def chord(run):
-            OPTIONS.target.wait_typeahead(run)
-            self.display.x("xdotool", "key", "--delay", "5", "z", "o")
-            self.display.x("xdotool", "keydown", "ctrl")
-            try:
-                OPTIONS.target.wait_keyboard_given_back(run)
-                self.display.x("xdotool", "key", "a")
-            finally:
-                self.display.x("xdotool", "keyup", "ctrl")
-            self.display.x("xdotool", "key", "--delay", "5", "ediaeresis", "Return")
-        try:
+            def chord(run):
+                OPTIONS.target.wait_typeahead(run)
+                self.display.x("xdotool", "key", "--delay", "5", "z", "o")
+                self.display.x("xdotool", "keydown", "ctrl")
+                try:
+                    OPTIONS.target.wait_keyboard_given_back(run)
+                    self.display.x("xdotool", "key", "a")
+                finally:
+                    self.display.x("xdotool", "keyup", "ctrl")
+                self.display.x("xdotool", "key", "--delay", "5", "ediaeresis", "Return")
             self.launch(["Zoo", "No\u00ebl"], None, before_window=chord, expect="No\u00ebl")
-        finally:
-            for code in spare:
-                self.display.unmap_key(code)
 
     def test_a_burst_on_the_menu_arrives_whole(self):
         # The decoy comes first and holds every shorter prefix: a lost last
