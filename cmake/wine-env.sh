@@ -42,10 +42,23 @@ wine_prefix_create() {
 # prefix created first if needed: its windows get the keyboard focus without
 # a click and close at once (a bare Xvfb has no window manager to do either).
 wine_prefix_virtual_desktop() {
-  wine_prefix_create
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$wine_log" 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >>"$wine_log" 2>&1
+  wine_prefix_create || return 1
+  # A failure says which step and shows the log: a fresh prefix's settings
+  # once failed here with no word (status 53) on a loaded machine.
+  _wine_step wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f || return
+  _wine_step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f || return
   wineserver -w
+}
+
+# _wine_step COMMAND...: runs it with its output in the log; if it fails,
+# names it and shows the end of the log, and returns its status.
+_wine_step() {
+  _wine_status=0
+  "$@" >>"$wine_log" 2>&1 || _wine_status=$?
+  [ "$_wine_status" -eq 0 ] && return 0
+  echo "wine-env: '$*' failed with status $_wine_status; the end of $wine_log:" >&2
+  tail -n 25 "$wine_log" >&2
+  return "$_wine_status"
 }
 
 # wine_session_start [X_DISPLAY]: ends any session of the prefix, creates the
