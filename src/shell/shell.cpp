@@ -284,13 +284,6 @@ void start_mapping(GLFWwindow* window)
     XMapWindow(glfwGetX11Display(), glfwGetX11Window(window));
     XFlush(glfwGetX11Display());
 }
-
-// The process has one thread until glfwInit returns: glibc's stdio and
-// malloc take no locks then, and GLFW's start on X11 (Xlib's input method,
-// which reads its Compose table a character at a time) takes 5 ms instead
-// of 9 to 10 with a second thread, more than the fonts' thread gains by
-// starting before it.
-constexpr bool threads_before_init = false;
 #else
 bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 
@@ -299,16 +292,6 @@ bool window_destroyed_from_outside(GLFWwindow*) { return false; }
 constexpr bool maps_early = false;
 
 void start_mapping(GLFWwindow*) {}
-
-// Elsewhere the fonts' thread is there from the start (under Windows it
-// waits for glfwInit all the same: fonts_after_window_system).
-constexpr bool threads_before_init = true;
-#endif
-
-#ifdef _WIN32
-constexpr bool fonts_after_window_system = true;  // see run_window
-#else
-constexpr bool fonts_after_window_system = false;
 #endif
 
 NativeWindow native_window(GLFWwindow* window)
@@ -552,48 +535,38 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     // OpenGL context take to appear: a second thread asks the system's font
     // service for them, and rasterises them for the main monitor's scale
     // once the window system has told it. It reads the request and its own
-    // atlas, nothing else, and is joined before Dear ImGui starts. On X11 it
-    // starts once glfwInit has returned (threads_before_init).
-    //
-    // Under Windows the faces are asked of GDI, whose first call in a process
-    // loads the window system's driver under the loader's lock: made while
-    // glfwInit loads the same, it held up the keyboard hook's thread (under
-    // Wine, seconds, and keys typed meanwhile were lost). So there the
-    // fonts' thread asks once glfwInit has returned; its faces then take
-    // less time than the window (GDI answers in some 40 ms under Wine).
+    // atlas, nothing else, and is joined before Dear ImGui starts. It starts
+    // once glfwInit has returned, on every system:
+    // - on X11 the process has one thread until then: glibc's stdio and
+    //   malloc take no locks, and GLFW's start (Xlib's input method, which
+    //   reads its Compose table a character at a time) takes 5 ms instead of
+    //   9 to 10 with a second thread, more than the fonts gain by starting
+    //   before it;
+    // - under Windows the faces are asked of GDI, whose first call in a
+    //   process loads the window system's driver under the loader's lock:
+    //   made while glfwInit loads the same, it held up the keyboard hook's
+    //   thread (under Wine, seconds, and keys typed meanwhile were lost). Its
+    //   faces still take less time than the window (GDI answers in some
+    //   40 ms under Wine).
     FontSetPtr fonts;
     std::promise<float> pixel_scale;
     std::thread font_builder;
-    auto start_fonts = [&fonts, &font_request, &pixel_scale, &font_builder] {
-        font_builder = std::thread([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
-            if (fonts_after_window_system) {
-                ZYL_TRACE_SCOPE("fonts", "fonts: window system waited for");
-                scale.wait();
-            }
-            ZYL_TRACE_SCOPE("fonts", "fonts: whole");
-            fonts = build_fonts(font_request, [&scale] {
-                ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
-                return scale.get();
-            });
-        });
-    };
-    if (threads_before_init)
-        start_fonts();
 
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     {
         ZYL_TRACE_SCOPE("main", "glfw: init");
-        if (!glfwInit()) {
-            pixel_scale.set_value(1.0f);
-            if (font_builder.joinable())
-                font_builder.join();
+        if (!glfwInit())
             return {false, last_error("the window system could not be initialised")};
-        }
     }
     typeahead_run();  // the keyboard was taken before; its keys are read from now on
-    if (!threads_before_init)
-        start_fonts();
+    font_builder = std::thread([&fonts, &font_request, scale = pixel_scale.get_future()]() mutable {
+        ZYL_TRACE_SCOPE("fonts", "fonts: whole");
+        fonts = build_fonts(font_request, [&scale] {
+            ZYL_TRACE_SCOPE("fonts", "fonts: scale waited for");
+            return scale.get();
+        });
+    });
     pixel_scale.set_value(monitor_pixel_scale(main_monitor()));
     allow_wake(true);
     typeahead_wake_with(wake_loop);  // a key taken ahead ends the loop's sleep
