@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/single_threaded.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>  // glibc 2.32 and later
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fontconfig/fontconfig.h>
@@ -159,6 +161,16 @@ void write_all(int fd, const std::string& bytes)
     }
 }
 
+// Whether the process has had no other thread; not known: no.
+bool one_thread()
+{
+#if __has_include(<sys/single_threaded.h>)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+}
+
 // The child's answers, all of them or none (it ended midway).
 void read_ahead()
 {
@@ -186,7 +198,7 @@ bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>& qu
     // After a fork only the forking thread goes on: with other threads the
     // child could find a lock (malloc's, the loader's) taken for good. With
     // one thread, nothing here can be used at the same time either.
-    if (!__libc_single_threaded || ahead.pipe >= 0 || library)
+    if (!one_thread() || ahead.pipe >= 0 || library)
         return false;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
