@@ -30,6 +30,15 @@ constexpr size_t max_characters = 8192;
 // ours instead, drawn by glyph like the glyphs only shaping makes.
 constexpr char32_t max_indexed = 0xFFFF;
 
+// So is U+FFFD in the strong fonts, which only shaped text is drawn with: in
+// every style, it alone would make their arrays 512 KiB each, where their
+// texts' characters are mostly far below it. The body font keeps it: Dear
+// ImGui draws the body labels, and malformed text, itself.
+bool placed_by_us(char32_t c, bool strong)
+{
+    return c > max_indexed || (strong && c == replacement);
+}
+
 // One face and the characters of a style it draws. A face the system
 // thickens for bold is drawn by us: the atlas builder cannot thicken.
 struct FaceUse {
@@ -292,7 +301,7 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
     for (FaceUse& use : style) {
         ImVector<ImWchar>& ranges = use.ranges;
         for (char32_t c : use.chars) {
-            if ((use.embolden && !is_white_space(c)) || c > max_indexed)
+            if ((use.embolden && !is_white_space(c)) || placed_by_us(c, bold))
                 continue;  // thickened or placed by us
             if (!ranges.empty() && ranges.back() + 1 == static_cast<ImWchar>(c)) {
                 ranges.back() = static_cast<ImWchar>(c);
@@ -334,7 +343,7 @@ void add_shaped_glyph(ImFontAtlas& atlas, ImFont* font, uint64_t key, GlyphBitma
 // One font of a style at a pixel size: the first face at that size, the others
 // merged in at the same em, so every script's letters are alike in size.
 // With shaping, also the glyphs only shaping makes.
-ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vector<OwnGlyph>& own,
+ImFont* add_style(ImFontAtlas& atlas, const Style& style, bool strong, float pixels, std::vector<OwnGlyph>& own,
                   const StyleShaping* shaping = nullptr)
 {
     if (style.empty())
@@ -365,7 +374,7 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vec
         for (char32_t c : use.chars) {
             const int thicken = use.embolden && !is_white_space(c) ? strength : 0;
             GlyphBitmap bitmap;
-            if (c > max_indexed) {
+            if (placed_by_us(c, strong)) {
                 const uint32_t glyph = use.shaping ? use.shaping->glyph(c) : 0;
                 if (glyph != 0 && font && ttf_rasterise(use.face, static_cast<int>(glyph), em, thicken, bitmap))
                     add_shaped_glyph(atlas, font, glyph_key(static_cast<uint32_t>(f), glyph), std::move(bitmap), own);
@@ -469,7 +478,8 @@ void fill_atlas(FontSet& set, float pixel_scale)
     };
     std::vector<OwnGlyph> own;
     ZYL_TRACE_SCOPE("fonts", "atlas: glyphs, build");
-    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own, &set.regular_shaping);
+    set.body = add_style(atlas, set.regular, false, raster_pixels(body_points, pixel_scale), own,
+                         &set.regular_shaping);
     if (!set.body)
         set.body = fallback();
     for (float size : set.strong_sizes) {
@@ -479,7 +489,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
             known = known || strong.pixels == pixels;
         if (known)
             continue;
-        ImFont* font = add_style(atlas, set.bold, pixels, own, &set.bold_shaping);
+        ImFont* font = add_style(atlas, set.bold, true, pixels, own, &set.bold_shaping);
         set.strong.push_back({pixels, font ? font : fallback(), {}});
     }
 

@@ -24,8 +24,10 @@ struct FontRequest {
 };
 
 // Every character the atlas lacks is drawn as the text face's missing-glyph
-// box, a glyph of its own at this code point (a noncharacter: no text means it).
-constexpr char32_t missing_glyph_box = 0xFFFF;
+// box, a glyph of its own at this code point: a control character, which no
+// text draws as itself, and low, as Dear ImGui's tables of a font's glyphs
+// reach up to its highest code point.
+constexpr char32_t missing_glyph_box = 0x0001;
 
 // The fonts in an atlas of their own, built without touching any Dear ImGui
 // context, so that a second thread can build them while the window opens.
