@@ -30,13 +30,12 @@ constexpr size_t max_characters = 8192;
 // ours instead, drawn by glyph like the glyphs only shaping makes.
 constexpr char32_t max_indexed = 0xFFFF;
 
-// So is U+FFFD in the strong fonts, which only shaped text is drawn with: in
-// every style, it alone would make their arrays 512 KiB each, where their
-// texts' characters are mostly far below it. The body font keeps it: Dear
-// ImGui draws the body labels, and malformed text, itself.
-bool placed_by_us(char32_t c, bool strong)
+// Dear ImGui's code point of a character of ours: U+FFFD, in every style, is
+// a glyph of ours at a low one, else it alone would make those arrays 512 KiB
+// a font, where the texts' characters mostly lie far below it.
+ImWchar indexed_as(char32_t c)
 {
-    return c > max_indexed || (strong && c == replacement);
+    return static_cast<ImWchar>(c == replacement ? replacement_glyph : c);
 }
 
 // One face and the characters of a style it draws. A face the system
@@ -301,7 +300,7 @@ void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Sty
     for (FaceUse& use : style) {
         ImVector<ImWchar>& ranges = use.ranges;
         for (char32_t c : use.chars) {
-            if ((use.embolden && !is_white_space(c)) || placed_by_us(c, bold))
+            if ((use.embolden && !is_white_space(c)) || c > max_indexed || c == replacement)
                 continue;  // thickened or placed by us
             if (!ranges.empty() && ranges.back() + 1 == static_cast<ImWchar>(c)) {
                 ranges.back() = static_cast<ImWchar>(c);
@@ -343,7 +342,7 @@ void add_shaped_glyph(ImFontAtlas& atlas, ImFont* font, uint64_t key, GlyphBitma
 // One font of a style at a pixel size: the first face at that size, the others
 // merged in at the same em, so every script's letters are alike in size.
 // With shaping, also the glyphs only shaping makes.
-ImFont* add_style(ImFontAtlas& atlas, const Style& style, bool strong, float pixels, std::vector<OwnGlyph>& own,
+ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vector<OwnGlyph>& own,
                   const StyleShaping* shaping = nullptr)
 {
     if (style.empty())
@@ -374,12 +373,13 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, bool strong, float pix
         for (char32_t c : use.chars) {
             const int thicken = use.embolden && !is_white_space(c) ? strength : 0;
             GlyphBitmap bitmap;
-            if (placed_by_us(c, strong)) {
+            if (c > max_indexed) {
                 const uint32_t glyph = use.shaping ? use.shaping->glyph(c) : 0;
                 if (glyph != 0 && font && ttf_rasterise(use.face, static_cast<int>(glyph), em, thicken, bitmap))
                     add_shaped_glyph(atlas, font, glyph_key(static_cast<uint32_t>(f), glyph), std::move(bitmap), own);
-            } else if (thicken && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, thicken, bitmap)) {
-                add_own_glyph(atlas, font, c, std::move(bitmap), own);
+            } else if ((thicken || c == replacement) && font
+                       && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, thicken, bitmap)) {
+                add_own_glyph(atlas, font, indexed_as(c), std::move(bitmap), own);
             }
         }
     }
@@ -407,7 +407,7 @@ PlacedFont place_glyphs(ImFontAtlas& atlas, const ImFont* font, const Style& sty
     for (size_t f = 0; f < style.size(); ++f) {
         const FaceUse& use = style[f];
         for (char32_t c : use.chars)
-            if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+            if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(indexed_as(c)))
                 placed.quads.emplace(glyph_key(static_cast<uint32_t>(f), use.shaping->glyph(c)), quad_of(*glyph));
     }
     if (const ImFontGlyph* box = font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)))
@@ -478,8 +478,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
     };
     std::vector<OwnGlyph> own;
     ZYL_TRACE_SCOPE("fonts", "atlas: glyphs, build");
-    set.body = add_style(atlas, set.regular, false, raster_pixels(body_points, pixel_scale), own,
-                         &set.regular_shaping);
+    set.body = add_style(atlas, set.regular, raster_pixels(body_points, pixel_scale), own, &set.regular_shaping);
     if (!set.body)
         set.body = fallback();
     for (float size : set.strong_sizes) {
@@ -489,7 +488,7 @@ void fill_atlas(FontSet& set, float pixel_scale)
             known = known || strong.pixels == pixels;
         if (known)
             continue;
-        ImFont* font = add_style(atlas, set.bold, true, pixels, own, &set.bold_shaping);
+        ImFont* font = add_style(atlas, set.bold, pixels, own, &set.bold_shaping);
         set.strong.push_back({pixels, font ? font : fallback(), {}});
     }
 
@@ -697,7 +696,10 @@ std::string drawable_text(std::string_view utf8)
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
-        if (!invisible(next_code_point(utf8, i)))
+        const char32_t c = next_code_point(utf8, i);
+        if (c == replacement)  // also each malformed byte
+            utf8_append(out, replacement_glyph);
+        else if (!invisible(c))
             out.append(utf8.substr(start, i - start));
     }
     return out;
