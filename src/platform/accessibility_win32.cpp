@@ -41,15 +41,15 @@ void load_function(HMODULE dll, Function& function, const char* name)
 // when the first client asks for the window's objects: a launcher nobody
 // reads aloud never loads them (under Wine they are 0.6 MiB of its memory).
 // Everything that calls them runs for a client, after that question.
+#define ZYL_OLEACC_FUNCTIONS(X) X(LresultFromObject) X(AccessibleObjectFromWindow)
+#define ZYL_OLEAUT_FUNCTIONS(X) \
+    X(SysAllocStringLen) X(SysFreeString) X(VariantInit) X(VariantClear) X(SafeArrayCreateVector) X(SafeArrayPutElement)
+
 struct Automation {
-    decltype(&::LresultFromObject) LresultFromObject = nullptr;
-    decltype(&::AccessibleObjectFromWindow) AccessibleObjectFromWindow = nullptr;
-    decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
-    decltype(&::SysFreeString) SysFreeString = nullptr;
-    decltype(&::VariantInit) VariantInit = nullptr;
-    decltype(&::VariantClear) VariantClear = nullptr;
-    decltype(&::SafeArrayCreateVector) SafeArrayCreateVector = nullptr;
-    decltype(&::SafeArrayPutElement) SafeArrayPutElement = nullptr;
+#define ZYL_AUTOMATION_POINTER(name) decltype(&::name) name = nullptr;
+    ZYL_OLEACC_FUNCTIONS(ZYL_AUTOMATION_POINTER)
+    ZYL_OLEAUT_FUNCTIONS(ZYL_AUTOMATION_POINTER)
+#undef ZYL_AUTOMATION_POINTER
 };
 
 // All of them, or none.
@@ -60,16 +60,17 @@ const Automation* automation()
         HMODULE oleacc = LoadLibraryW(L"oleacc.dll"), oleaut = LoadLibraryW(L"oleaut32.dll");
         if (!oleacc || !oleaut)
             return Automation{};
-        load_function(oleacc, a.LresultFromObject, "LresultFromObject");
-        load_function(oleacc, a.AccessibleObjectFromWindow, "AccessibleObjectFromWindow");
-        load_function(oleaut, a.SysAllocStringLen, "SysAllocStringLen");
-        load_function(oleaut, a.SysFreeString, "SysFreeString");
-        load_function(oleaut, a.VariantInit, "VariantInit");
-        load_function(oleaut, a.VariantClear, "VariantClear");
-        load_function(oleaut, a.SafeArrayCreateVector, "SafeArrayCreateVector");
-        load_function(oleaut, a.SafeArrayPutElement, "SafeArrayPutElement");
-        const bool all = a.LresultFromObject && a.AccessibleObjectFromWindow && a.SysAllocStringLen && a.SysFreeString
-                         && a.VariantInit && a.VariantClear && a.SafeArrayCreateVector && a.SafeArrayPutElement;
+        bool all = true;
+#define ZYL_AUTOMATION_LOAD(dll, name) \
+    load_function(dll, a.name, #name); \
+    all = all && a.name;
+#define ZYL_OLEACC_LOAD(name) ZYL_AUTOMATION_LOAD(oleacc, name)
+#define ZYL_OLEAUT_LOAD(name) ZYL_AUTOMATION_LOAD(oleaut, name)
+        ZYL_OLEACC_FUNCTIONS(ZYL_OLEACC_LOAD)
+        ZYL_OLEAUT_FUNCTIONS(ZYL_OLEAUT_LOAD)
+#undef ZYL_OLEAUT_LOAD
+#undef ZYL_OLEACC_LOAD
+#undef ZYL_AUTOMATION_LOAD
         return all ? a : Automation{};
     }();
     return loaded.LresultFromObject ? &loaded : nullptr;
