@@ -240,6 +240,14 @@ Wanted wanted_code_points(const FontRequest& request)
     return out;
 }
 
+// What the system's font service is asked: the strong style's characters in
+// bold, then every character in the regular style.
+std::vector<FontQuery> style_queries(const Wanted& wanted)
+{
+    return {{std::u32string(wanted.strong.begin(), wanted.strong.end()), true},
+            {std::u32string(wanted.body.begin(), wanted.body.end()), false}};
+}
+
 // Mapped, not read: only the tables and glyphs used are ever read (a CJK or
 // symbol font is megabytes). The atlas reads the same bytes; it copies none.
 bool open_face(FontSet& set, const FontFace& offered, TtfFace& face)
@@ -259,10 +267,10 @@ bool open_face(FontSet& set, const FontFace& offered, TtfFace& face)
 // offered face that can draw it. The face of U+0020 comes first: its metrics
 // are the style's, and it is never drawn by us. Without one the style has no
 // faces (the built-in font stands in).
-void plan_style(FontSet& set, const std::vector<char32_t>& chars, bool bold, Style& style,
-                std::set<char32_t>& missing)
+void plan_style(FontSet& set, const FontQuery& query, Style& style, std::set<char32_t>& missing)
 {
-    const FontFaces found = platform_font_faces(std::u32string(chars.begin(), chars.end()), bold);
+    const std::u32string& chars = query.chars;
+    const FontFaces found = platform_font_faces(chars, query.bold);
     ZYL_TRACE_SCOPE("fonts", "faces: open files, check characters");
     std::vector<int> use_of(found.faces.size(), -2);  // -2: not opened yet, -1: unusable
     std::vector<char32_t> unfound;
@@ -628,6 +636,11 @@ float raster_pixels(float size, float pixel_scale)
     return std::round(pixels);
 }
 
+void find_fonts_ahead(const FontRequest& request)
+{
+    platform_font_faces_ahead([&request] { return style_queries(wanted_code_points(request)); });
+}
+
 FontSetPtr build_fonts(const FontRequest& request, float pixel_scale)
 {
     return build_fonts(request, [pixel_scale] { return pixel_scale; });
@@ -642,8 +655,9 @@ FontSetPtr build_fonts(const FontRequest& request, const std::function<float()>&
 
     const Wanted wanted = wanted_code_points(request);
     std::set<char32_t> missing;
-    plan_style(*set, std::vector<char32_t>(wanted.strong.begin(), wanted.strong.end()), true, set->bold, missing);
-    plan_style(*set, std::vector<char32_t>(wanted.body.begin(), wanted.body.end()), false, set->regular, missing);
+    const std::vector<FontQuery> queries = style_queries(wanted);
+    plan_style(*set, queries[0], set->bold, missing);
+    plan_style(*set, queries[1], set->regular, missing);
     platform_font_faces_done();  // the faces are chosen and open
     if (set->regular.empty() || set->bold.empty())
         std::fprintf(stderr, "No usable font found, using the built-in font\n");

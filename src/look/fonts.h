@@ -43,6 +43,9 @@ struct FontSetDelete {
     void operator()(FontSet* fonts) const;
 };
 using FontSetPtr = std::unique_ptr<FontSet, FontSetDelete>;
+// Starts finding the faces for a later build_fonts of the same request, where
+// the system gains by it (off the window's start; see platform_font_faces_ahead).
+void find_fonts_ahead(const FontRequest& request);
 FontSetPtr build_fonts(const FontRequest& request, float pixel_scale);
 // The same, with the scale asked for only once the faces are found and open,
 // just before the glyphs are rasterised: the fonts can start before the

@@ -2,6 +2,7 @@
 // answers: fontconfig (fonts_posix.cpp), DirectWrite (fonts_win32.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ struct FontFaces {
 // while (the service reads its configuration and caches): call it off the
 // window's thread.
 FontFaces platform_font_faces(const std::u32string& chars, bool bold);
+
+// One question for platform_font_faces.
+struct FontQuery {
+    std::u32string chars;
+    bool bold = false;
+};
+
+// Starts answering the questions `queries` makes apart from the window's
+// start, where the system gains by it; platform_font_faces then takes the
+// answer to a question asked so (once) instead of asking the service itself. On Linux, while the
+// process still has one thread, a child process asks fontconfig: the library
+// with FreeType, expat and the rest is then never loaded here, and neither
+// its loading nor its unloading competes with the OpenGL driver's for the
+// dynamic loader, nor its threads with glibc's single-thread paths. Whether
+// the answers were started (`queries` is then called in the child, so the
+// questions cost the launcher nothing either); when not, platform_font_faces
+// asks as ever.
+bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>& queries);
 
 // Lets go of what the service loaded to answer (fontconfig: the library and
 // its own, its configuration and the font caches, a few megabytes); a later

@@ -1,10 +1,18 @@
 #include "platform/fonts.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>  // glibc 2.32 and later
+#endif
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/font_faces_wire.h"
 #include "trace/trace.h"
 
+#include <cerrno>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -53,13 +61,11 @@ const Fontconfig* fontconfig()
     return complete ? &functions : nullptr;
 }
 
-}  // namespace
-
 // fontconfig's order for the family: FcFontSort puts the faces of the family
 // (sans-serif, as the system configures it) first, then every other face by
 // its closeness to the request. Each character goes to the first faces of
 // that order whose character set has it.
-FontFaces platform_font_faces(const std::u32string& chars, bool bold)
+FontFaces ask_fontconfig(const std::u32string& chars, bool bold)
 {
     FontFaces out;
     out.choices.resize(chars.size());
@@ -133,12 +139,116 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     return out;
 }
 
+// The answers asked of a child process (platform_font_faces_ahead): its pipe
+// until read, then what it said, each answer taken once.
+struct Ahead {
+    int pipe = -1;
+    pid_t child = -1;
+    std::vector<FontQuery> queries;  // once read
+    std::vector<FontFaces> answers;  // beside them
+};
+Ahead ahead;  // under library_mutex
+
+void write_all(int fd, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+// Whether the process has had no other thread; not known: no.
+bool one_thread()
+{
+#if __has_include(<sys/single_threaded.h>)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+}
+
+// The child's answers, all of them or none (it ended midway).
+void read_ahead()
+{
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(ahead.pipe, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(ahead.pipe);
+    ahead.pipe = -1;
+    waitpid(ahead.child, nullptr, 0);  // where children are reaped by the kernel, it waits for the end
+    ahead.child = -1;
+    decode_font_answers(bytes, ahead.queries, ahead.answers);
+}
+
+}  // namespace
+
+bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>& queries)
+{
+    // After a fork only the forking thread goes on: with other threads the
+    // child could find a lock (malloc's, the loader's) taken for good. With
+    // one thread, nothing here can be used at the same time either.
+    if (!one_thread() || ahead.pipe >= 0 || library)
+        return false;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string bytes;
+        for (const FontQuery& query : queries())
+            encode_font_answer(query, ask_fontconfig(query.chars, query.bold), bytes);
+        write_all(ends[1], bytes);
+        _exit(0);  // nothing of the launcher's to flush or destroy twice
+    }
+    close(ends[1]);
+    if (child < 0) {
+        close(ends[0]);
+        return false;
+    }
+    ahead = Ahead{ends[0], child, {}, {}};
+    return true;
+}
+
+FontFaces platform_font_faces(const std::u32string& chars, bool bold)
+{
+    {
+        std::lock_guard<std::mutex> lock(library_mutex);
+        if (ahead.pipe >= 0) {
+            ZYL_TRACE_SCOPE("fonts", "fontconfig: the child's answers read");
+            read_ahead();
+        }
+        for (size_t i = 0; i < ahead.queries.size(); ++i)
+            if (ahead.queries[i].bold == bold && ahead.queries[i].chars == chars) {
+                FontFaces answer = std::move(ahead.answers[i]);
+                ahead.queries.erase(ahead.queries.begin() + static_cast<std::ptrdiff_t>(i));
+                ahead.answers.erase(ahead.answers.begin() + static_cast<std::ptrdiff_t>(i));
+                return answer;
+            }
+    }
+    return ask_fontconfig(chars, bold);
+}
+
 // FcFini frees the configuration and the caches; then the library and what
 // it brought (FreeType, libpng, expat, ...) go too, and the next call loads
 // them again.
 void platform_font_faces_done()
 {
     std::lock_guard<std::mutex> lock(library_mutex);
+    if (ahead.pipe >= 0)
+        read_ahead();
+    ahead = Ahead{};
     if (!library)
         return;
     if (functions.FcFini)

@@ -535,6 +535,14 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
     return out;
 }
 
+// GDI answers in the fonts' thread well before the window is up, and a
+// process of its own would cost more than it saves (under Wine, a whole
+// second start).
+bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>&)
+{
+    return false;
+}
+
 // GDI's fonts and DirectWrite's collections are the system's (its font
 // cache service on Windows). Wine's GDI, though, keeps in the process the
 // last fonts let go (ten of them), each with its file mapped and FreeType's

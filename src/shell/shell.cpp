@@ -532,11 +532,14 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                        const std::function<FrameUpdate()>& start)
 {
     // The fonts take as long as the window system, the window and its
-    // OpenGL context take to appear: a second thread asks the system's font
-    // service for them, and rasterises them for the main monitor's scale
-    // once the window system has told it. It reads the request and its own
-    // atlas, nothing else, and is joined before Dear ImGui starts. It starts
-    // once glfwInit has returned, on every system:
+    // OpenGL context take to appear: a second thread takes the faces the
+    // system's font service offers, opens and shapes them, and rasterises
+    // them for the main monitor's scale once the window system has told it.
+    // It reads the request and its own atlas, nothing else, and is joined
+    // before Dear ImGui starts. On Linux the faces are asked before glfwInit,
+    // by a child process (find_fonts_ahead): fontconfig's 5 ms and the
+    // libraries it loads and unloads stay out of this process. The thread
+    // starts once glfwInit has returned, on every system:
     // - on X11 the process has one thread until then: glibc's stdio and
     //   malloc take no locks, and GLFW's start (Xlib's input method, which
     //   reads its Compose table a character at a time) takes 5 ms instead of
@@ -552,6 +555,10 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
     std::promise<float> pixel_scale;
     std::thread font_builder;
 
+    {
+        ZYL_TRACE_SCOPE("main", "fonts: faces asked ahead");
+        find_fonts_ahead(font_request);
+    }
     glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
     {
