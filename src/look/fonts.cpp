@@ -30,6 +30,14 @@ constexpr size_t max_characters = 8192;
 // ours instead, drawn by glyph like the glyphs only shaping makes.
 constexpr char32_t max_indexed = 0xFFFF;
 
+// Dear ImGui's code point of a character of ours: U+FFFD, in every style, is
+// a glyph of ours at a low one, else it alone would make those arrays 512 KiB
+// a font, where the texts' characters mostly lie far below it.
+ImWchar indexed_as(char32_t c)
+{
+    return static_cast<ImWchar>(c == replacement ? replacement_glyph : c);
+}
+
 // One face and the characters of a style it draws. A face the system
 // thickens for bold is drawn by us: the atlas builder cannot thicken.
 struct FaceUse {
@@ -300,7 +308,7 @@ void plan_style(FontSet& set, const FontQuery& query, Style& style, std::set<cha
     for (FaceUse& use : style) {
         ImVector<ImWchar>& ranges = use.ranges;
         for (char32_t c : use.chars) {
-            if ((use.embolden && !is_white_space(c)) || c > max_indexed)
+            if ((use.embolden && !is_white_space(c)) || c > max_indexed || c == replacement)
                 continue;  // thickened or placed by us
             if (!ranges.empty() && ranges.back() + 1 == static_cast<ImWchar>(c)) {
                 ranges.back() = static_cast<ImWchar>(c);
@@ -377,8 +385,9 @@ ImFont* add_style(ImFontAtlas& atlas, const Style& style, float pixels, std::vec
                 const uint32_t glyph = use.shaping ? use.shaping->glyph(c) : 0;
                 if (glyph != 0 && font && ttf_rasterise(use.face, static_cast<int>(glyph), em, thicken, bitmap))
                     add_shaped_glyph(atlas, font, glyph_key(static_cast<uint32_t>(f), glyph), std::move(bitmap), own);
-            } else if (thicken && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, thicken, bitmap)) {
-                add_own_glyph(atlas, font, c, std::move(bitmap), own);
+            } else if ((thicken || c == replacement) && font
+                       && ttf_rasterise(use.face, ttf_glyph(use.face, c), em, thicken, bitmap)) {
+                add_own_glyph(atlas, font, indexed_as(c), std::move(bitmap), own);
             }
         }
     }
@@ -406,7 +415,7 @@ PlacedFont place_glyphs(ImFontAtlas& atlas, const ImFont* font, const Style& sty
     for (size_t f = 0; f < style.size(); ++f) {
         const FaceUse& use = style[f];
         for (char32_t c : use.chars)
-            if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+            if (const ImFontGlyph* glyph = font->FindGlyphNoFallback(indexed_as(c)))
                 placed.quads.emplace(glyph_key(static_cast<uint32_t>(f), use.shaping->glyph(c)), quad_of(*glyph));
     }
     if (const ImFontGlyph* box = font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)))
@@ -701,7 +710,10 @@ std::string drawable_text(std::string_view utf8)
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
-        if (!invisible(next_code_point(utf8, i)))
+        const char32_t c = next_code_point(utf8, i);
+        if (c == replacement)  // also each malformed byte
+            utf8_append(out, replacement_glyph);
+        else if (!invisible(c))
             out.append(utf8.substr(start, i - start));
     }
     return out;

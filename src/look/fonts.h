@@ -24,8 +24,14 @@ struct FontRequest {
 };
 
 // Every character the atlas lacks is drawn as the text face's missing-glyph
-// box, a glyph of its own at this code point (a noncharacter: no text means it).
-constexpr char32_t missing_glyph_box = 0xFFFF;
+// box, a glyph of its own at this code point: a control character, which no
+// text draws as itself, and low, as Dear ImGui's tables of a font's glyphs
+// reach up to its highest code point.
+constexpr char32_t missing_glyph_box = 0x0001;
+
+// U+FFFD, the replacement character (what malformed text shows), is a glyph
+// of its own at this code point, for the same reason.
+constexpr char32_t replacement_glyph = 0x0002;
 
 // The fonts in an atlas of their own, built without touching any Dear ImGui
 // context, so that a second thread can build them while the window opens.
@@ -53,9 +59,10 @@ float font_pixel_scale(const FontSet& fonts);  // as sanitised for the atlas
 // with their atlas; they are freed with that context (or the next fonts).
 void use_fonts(FontSetPtr fonts);
 
-// The text without the characters that only steer the shaping of their
-// neighbours (variation selectors, joiners): without a shaper they would
-// show as boxes.
+// The text as Dear ImGui draws it with these fonts: without the characters
+// that only steer the shaping of their neighbours (variation selectors,
+// joiners; without a shaper they would show as boxes), and with U+FFFD, and
+// each malformed byte, as replacement_glyph.
 std::string drawable_text(std::string_view utf8);
 
 // The font for a label of `size` points and the window font scale that shows

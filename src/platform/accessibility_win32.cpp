@@ -8,7 +8,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "platform/uia_win32.h"
@@ -30,6 +29,70 @@ namespace {
 constexpr GUID iid_accessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID iid_dispatch = {0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID iid_unknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// A function of a library loaded at run time; nullptr when it lacks it.
+template <class Function>
+void load_function(HMODULE dll, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+// MSAA's and OLE Automation's functions (oleacc.dll, oleaut32.dll), loaded
+// when the first client asks for the window's objects: a launcher nobody
+// reads aloud never loads them (under Wine they are 0.6 MiB of its memory).
+// Everything that calls them runs for a client, after that question.
+#define ZYL_OLEACC_FUNCTIONS(X) X(LresultFromObject) X(AccessibleObjectFromWindow)
+#define ZYL_OLEAUT_FUNCTIONS(X) \
+    X(SysAllocStringLen) X(SysFreeString) X(VariantInit) X(VariantClear) X(SafeArrayCreateVector) X(SafeArrayPutElement)
+
+struct Automation {
+#define ZYL_AUTOMATION_POINTER(name) decltype(&::name) name = nullptr;
+    ZYL_OLEACC_FUNCTIONS(ZYL_AUTOMATION_POINTER)
+    ZYL_OLEAUT_FUNCTIONS(ZYL_AUTOMATION_POINTER)
+#undef ZYL_AUTOMATION_POINTER
+};
+
+// All of them, or none.
+const Automation* automation()
+{
+    static const Automation loaded = [] {
+        Automation a;
+        HMODULE oleacc = LoadLibraryW(L"oleacc.dll"), oleaut = LoadLibraryW(L"oleaut32.dll");
+        if (!oleacc || !oleaut)
+            return Automation{};
+        bool all = true;
+#define ZYL_AUTOMATION_LOAD(dll, name) \
+    load_function(dll, a.name, #name); \
+    all = all && a.name;
+#define ZYL_OLEACC_LOAD(name) ZYL_AUTOMATION_LOAD(oleacc, name)
+#define ZYL_OLEAUT_LOAD(name) ZYL_AUTOMATION_LOAD(oleaut, name)
+        ZYL_OLEACC_FUNCTIONS(ZYL_OLEACC_LOAD)
+        ZYL_OLEAUT_FUNCTIONS(ZYL_OLEAUT_LOAD)
+#undef ZYL_OLEAUT_LOAD
+#undef ZYL_OLEACC_LOAD
+#undef ZYL_AUTOMATION_LOAD
+        return all ? a : Automation{};
+    }();
+    return loaded.LresultFromObject ? &loaded : nullptr;
+}
+
+// The calls of the objects' methods, made only once automation() has them.
+BSTR alloc_string(const OLECHAR* text, UINT length) { return automation()->SysAllocStringLen(text, length); }
+void free_string(BSTR text) { automation()->SysFreeString(text); }
+void variant_init(VARIANT* v) { automation()->VariantInit(v); }
+HRESULT variant_clear(VARIANT* v) { return automation()->VariantClear(v); }
+SAFEARRAY* array_create(VARTYPE type, LONG low, ULONG count)
+{
+    return automation()->SafeArrayCreateVector(type, low, count);
+}
+HRESULT array_put(SAFEARRAY* array, LONG* at, void* value)
+{
+    return automation()->SafeArrayPutElement(array, at, value);
+}
+HRESULT window_object(HWND hwnd, DWORD id, REFIID iid, void** out)
+{
+    return automation()->AccessibleObjectFromWindow(hwnd, id, iid, out);
+}
 
 constexpr LONG list_object_id = 1;  // positive: an id of the program's own
 constexpr LONG search_child = 1;    // of the client area, on the lists
@@ -54,7 +117,7 @@ size_t row_count() { return has_view() ? view().rows->size() : 0; }
 BSTR bstr(const std::string& utf8)
 {
     const std::wstring wide = widen(utf8);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    return alloc_string(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 bool simple(const VARIANT& child, LONG& id)
@@ -118,7 +181,7 @@ struct Node final : IAccessible {
             *parent = state.client;
             return S_OK;
         }
-        return AccessibleObjectFromWindow(state.hwnd, static_cast<DWORD>(OBJID_WINDOW), iid_dispatch,
+        return window_object(state.hwnd, static_cast<DWORD>(OBJID_WINDOW), iid_dispatch,
                                           reinterpret_cast<void**>(parent));
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override
@@ -255,7 +318,7 @@ struct Node final : IAccessible {
     // The highlighted row has the focus and is the selection.
     HRESULT highlighted_row(VARIANT* out)
     {
-        VariantInit(out);
+        variant_init(out);
         if (!has_view() || view().highlighted == AccessView::no_row)
             return S_FALSE;
         if (part == Part::Client) {
@@ -292,12 +355,12 @@ struct Node final : IAccessible {
     }
     HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* out) override
     {
-        VariantInit(out);
+        variant_init(out);
         return DISP_E_MEMBERNOTFOUND;
     }
     HRESULT STDMETHODCALLTYPE accHitTest(LONG, LONG, VARIANT* out) override
     {
-        VariantInit(out);
+        variant_init(out);
         out->vt = VT_I4;
         out->lVal = CHILDID_SELF;
         return S_OK;
@@ -341,18 +404,14 @@ bool load_core()
         return core.UiaReturnRawElementProvider != nullptr;
     core_loaded = true;
     HMODULE dll = LoadLibraryW(L"UIAutomationCore.dll");
-    if (!dll)
+    if (!dll || !automation())
         return false;
-    auto load = [dll](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            reinterpret_cast<void*>(GetProcAddress(dll, name)));
-    };
-    load(core.UiaReturnRawElementProvider, "UiaReturnRawElementProvider");
-    load(core.UiaHostProviderFromHwnd, "UiaHostProviderFromHwnd");
-    load(core.UiaRaiseAutomationEvent, "UiaRaiseAutomationEvent");
-    load(core.UiaRaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
-    load(core.UiaRaiseNotificationEvent, "UiaRaiseNotificationEvent");
-    load(core.UiaClientsAreListening, "UiaClientsAreListening");
+    load_function(dll, core.UiaReturnRawElementProvider, "UiaReturnRawElementProvider");
+    load_function(dll, core.UiaHostProviderFromHwnd, "UiaHostProviderFromHwnd");
+    load_function(dll, core.UiaRaiseAutomationEvent, "UiaRaiseAutomationEvent");
+    load_function(dll, core.UiaRaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
+    load_function(dll, core.UiaRaiseNotificationEvent, "UiaRaiseNotificationEvent");
+    load_function(dll, core.UiaClientsAreListening, "UiaClientsAreListening");
     if (!core.UiaHostProviderFromHwnd)
         core.UiaReturnRawElementProvider = nullptr;
     return core.UiaReturnRawElementProvider != nullptr;
@@ -361,7 +420,7 @@ bool load_core()
 VARIANT variant_bool(bool on)
 {
     VARIANT v;
-    VariantInit(&v);
+    variant_init(&v);
     v.vt = VT_BOOL;
     v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
     return v;
@@ -370,7 +429,7 @@ VARIANT variant_bool(bool on)
 VARIANT variant_int(LONG n)
 {
     VARIANT v;
-    VariantInit(&v);
+    variant_init(&v);
     v.vt = VT_I4;
     v.lVal = n;
     return v;
@@ -379,7 +438,7 @@ VARIANT variant_int(LONG n)
 VARIANT variant_text(const std::string& text)
 {
     VARIANT v;
-    VariantInit(&v);
+    variant_init(&v);
     v.vt = VT_BSTR;
     v.bstrVal = bstr(text);
     return v;
@@ -470,7 +529,7 @@ struct Element final : IRawElementProviderSimple,
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* out) override
     {
         const Shown s = shown();
-        VariantInit(out);
+        variant_init(out);
         if (!current(s))
             return uia::element_not_available;
         if (!s.view || part == Part::Root) {
@@ -575,11 +634,11 @@ struct Element final : IRawElementProviderSimple,
             return S_OK;  // the host's
         const int id[4] = {uia::append_runtime_id, static_cast<int>(part), static_cast<int>(rows_of),
                            static_cast<int>(index)};
-        *out = SafeArrayCreateVector(VT_I4, 0, 4);
+        *out = array_create(VT_I4, 0, 4);
         if (!*out)
             return E_OUTOFMEMORY;
         for (LONG i = 0; i < 4; ++i)
-            SafeArrayPutElement(*out, &i, const_cast<int*>(&id[i]));
+            array_put(*out, &i, const_cast<int*>(&id[i]));
         return S_OK;
     }
     // The rows' places are the toolkit's: the elements are placed at the client area.
@@ -637,13 +696,13 @@ struct Element final : IRawElementProviderSimple,
     {
         const Shown s = shown();
         const bool one = current(s) && s.view->highlighted != AccessView::no_row;
-        *out = SafeArrayCreateVector(VT_UNKNOWN, 0, one ? 1 : 0);
+        *out = array_create(VT_UNKNOWN, 0, one ? 1 : 0);
         if (!*out)
             return E_OUTOFMEMORY;
         if (one) {
             LONG at = 0;
             Element* item = new Element(Part::Item, s, s.view->highlighted);
-            SafeArrayPutElement(*out, &at, static_cast<IRawElementProviderSimple*>(item));  // adds its reference
+            array_put(*out, &at, static_cast<IRawElementProviderSimple*>(item));  // adds its reference
             item->Release();
         }
         return S_OK;
@@ -710,8 +769,8 @@ void raise_changed(Element::Part part, PROPERTYID property, const std::string& b
     Element* element = new Element(part, 0, generation);
     VARIANT old_value = variant_text(before), new_value = variant_text(after);
     core.UiaRaiseAutomationPropertyChangedEvent(element, property, old_value, new_value);
-    VariantClear(&old_value);
-    VariantClear(&new_value);
+    variant_clear(&old_value);
+    variant_clear(&new_value);
     element->Release();
 }
 
@@ -730,8 +789,8 @@ void tell_uia(const AccessView* last, const AccessView& now, bool same_rows)
             BSTR text = bstr(now.count), activity = bstr("zyl_run.count");
             core.UiaRaiseNotificationEvent(list, uia::notification_other, uia::notification_most_recent, text,
                                            activity);
-            SysFreeString(text);
-            SysFreeString(activity);
+            free_string(text);
+            free_string(activity);
             list->Release();
         }
     }
@@ -745,11 +804,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 {
     if (message == WM_GETOBJECT && state.client) {
         const LONG object = static_cast<LONG>(lparam);
-        if (object == OBJID_CLIENT || object == list_object_id) {
+        if ((object == OBJID_CLIENT || object == list_object_id) && automation()) {
             if (!listening.exchange(true))
                 PostMessageW(hwnd, WM_NULL, 0, 0);  // a frame soon, which describes the screen
             IAccessible* answer = object == OBJID_CLIENT ? state.client : state.list;
-            return LresultFromObject(iid_accessible, wparam, answer);
+            return automation()->LresultFromObject(iid_accessible, wparam, answer);
         }
         if (object == uia::root_object_id && load_core()) {
             if (!listening.exchange(true))

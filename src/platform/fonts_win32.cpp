@@ -18,6 +18,10 @@ namespace {
 // Later choices are only tried when an earlier face cannot be drawn.
 constexpr size_t max_choices = 3;
 
+// How many fonts no DC has selected Wine's GDI keeps loaded (win32u's
+// UNUSED_CACHE_SIZE); the next one let go frees the oldest.
+constexpr LONG wine_unused_fonts_kept = 10;
+
 struct Release {
     void operator()(IUnknown* object) const { object->Release(); }
 };
@@ -373,6 +377,19 @@ bool fallback_offers_nothing()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
+// DirectWrite, loaded when a character first needs its fallback: a process
+// that never asks it (all of them under Wine) does not load it at all.
+decltype(&DWriteCreateFactory) directwrite()
+{
+    static const auto create = [] {
+        HMODULE dll = LoadLibraryW(L"dwrite.dll");
+        return dll ? reinterpret_cast<decltype(&DWriteCreateFactory)>(
+                         reinterpret_cast<void*>(GetProcAddress(dll, "DWriteCreateFactory")))
+                   : nullptr;
+    }();
+    return create;
+}
+
 }  // namespace
 
 // The user-interface family's face from GDI (the message font, as the
@@ -445,8 +462,10 @@ FontFaces platform_font_faces(const std::u32string& chars, bool bold)
         IDWriteFactory2* raw_factory2 = nullptr;
         IDWriteFontFallback* raw_fallback = nullptr;
         IDWriteFontCollection* raw_collection = nullptr;
-        if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                          reinterpret_cast<IUnknown**>(&raw_factory)))) {
+        const auto create_factory = directwrite();
+        if (create_factory
+            && SUCCEEDED(create_factory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                        reinterpret_cast<IUnknown**>(&raw_factory)))) {
             Com<IDWriteFactory> factory(raw_factory);
             if (SUCCEEDED(factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(&raw_factory2)))
                 && SUCCEEDED(Com<IDWriteFactory2>(raw_factory2)->GetSystemFontFallback(&raw_fallback))
@@ -525,5 +544,24 @@ bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>&)
 }
 
 // GDI's fonts and DirectWrite's collections are the system's (its font
-// cache service on Windows): nothing of ours to let go.
-void platform_font_faces_done() {}
+// cache service on Windows). Wine's GDI, though, keeps in the process the
+// last fonts let go (ten of them), each with its file mapped and FreeType's
+// face of it: after the lookups above, those of the last families asked
+// (under Debian's fonts 1.4 MiB of font files). Fonts of the message font's
+// face at as many sizes take their places: its file stays mapped anyway,
+// for the window's own text.
+void platform_font_faces_done()
+{
+    if (!fallback_offers_nothing())
+        return;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return;
+    GdiFont gdi;
+    for (LONG height = 1; height <= wine_unused_fonts_kept + 1; ++height) {
+        LOGFONTW wanted = metrics.lfMessageFont;
+        wanted.lfHeight = -height;
+        gdi.select(&wanted);
+    }
+}

@@ -43,11 +43,12 @@ struct FileView {
 bool platform_map_file(const std::string& path, FileView& view, OsError& error);
 
 // Gives the system back the heap memory that has been freed (the C library
-// may keep it for later allocations), and on Linux stops counting as the
-// process's the pages of its own program file and of the files mapped for
-// reading that it has read (they stay in the system's cache and come back
-// as they are used): for a long-lived process after its start-up, which
-// frees much of what it used and reads code and fonts it never needs again.
+// may keep it for later allocations), and stops counting as the process's
+// the pages of its own program file and of the files mapped for reading
+// that it has read (Linux: dropped from the mappings; Windows: out of the
+// working set; they stay in the system's cache and come back as they are
+// used): for a long-lived process after its start-up, which frees much of
+// what it used and reads code and fonts it never needs again.
 void platform_release_free_memory();
 
 // When the process was created, in nanoseconds on std::chrono's steady

@@ -3,7 +3,11 @@
 
 #include "platform/win32_text.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 bool platform_executable_path(std::string& path, OsError& error)
 {
@@ -94,10 +98,22 @@ bool platform_read_file(const std::string& path, std::string& bytes, OsError& er
     return true;
 }
 
+namespace {
+
+// The views of files mapped for reading, for platform_release_free_memory.
+std::mutex views_mutex;
+std::vector<std::pair<const void*, size_t>> views;
+
+}  // namespace
+
 FileView::~FileView()
 {
-    if (mapped)
-        UnmapViewOfFile(data);
+    if (!mapped)
+        return;
+    UnmapViewOfFile(data);
+    std::lock_guard<std::mutex> lock(views_mutex);
+    views.erase(std::remove_if(views.begin(), views.end(), [this](const auto& view) { return view.first == data; }),
+                views.end());
 }
 
 bool map_whole_file(const std::string& path, FileView& view)
@@ -119,6 +135,8 @@ bool map_whole_file(const std::string& path, FileView& view)
     view.data = static_cast<const char*>(p);
     view.size = static_cast<size_t>(size.QuadPart);
     view.mapped = true;
+    std::lock_guard<std::mutex> lock(views_mutex);
+    views.emplace_back(p, view.size);
     return true;
 }
 
@@ -153,5 +171,22 @@ long long platform_process_created_at()
     return steady - (ticks(now) - ticks(created)) * 100;  // FILETIME counts 100 ns
 }
 
-// The process heap gives back freed pages itself.
-void platform_release_free_memory() {}
+// Pages read once at the start (the program's code and constants, the font
+// files' tables and outlines) leave the working set: they stay in the
+// system's cache and come back as they are used. Windows documents
+// VirtualUnlock on a range that is not locked as doing just that (Wine's
+// only unlocks). The heap needs nothing: Windows' decommits free pages
+// itself (and Wine's HeapCompact does nothing).
+void platform_release_free_memory()
+{
+    auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE))  // unwritten: the file's own pages
+            VirtualUnlock(const_cast<unsigned char*>(image + section->VirtualAddress), section->Misc.VirtualSize);
+    std::lock_guard<std::mutex> lock(views_mutex);
+    for (const auto& [data, size] : views)
+        VirtualUnlock(const_cast<void*>(data), size);
+}

@@ -208,6 +208,27 @@ TEST(Fonts, CharactersNoFontHasAreBoxesNamedOnce)
     }
 }
 
+TEST(Fonts, MalformedTextShowsTheReplacementCharacterInEveryFont)
+{
+    FontRun run(named({"a\xFF" "b"}));
+    for (const ImFont* font : {label_font(18, true).font, run.body()}) {
+        const ImFontGlyph* shown = font->FindGlyphNoFallback(static_cast<ImWchar>(replacement_glyph));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->Visible);
+        EXPECT_NE(shown, font->FindGlyphNoFallback(static_cast<ImWchar>(missing_glyph_box)));
+        EXPECT_GT(shown->AdvanceX, font->FontSize * 0.3f);
+    }
+    // Shaped, it is the same glyph as Dear ImGui's.
+    const ImFont* strong = label_font(18, true).font;
+    const ImFontGlyph* shown = strong->FindGlyphNoFallback(static_cast<ImWchar>(replacement_glyph));
+    float pen = 0;
+    std::vector<PlacedGlyph> quads;
+    ASSERT_TRUE(place_text("\xFF", 18, true, pen, quads));
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads.front().u0, shown->U0);
+    EXPECT_EQ(quads.front().v0, shown->V0);
+}
+
 TEST(Fonts, BeyondEightThousandCharactersTheRestAreBoxes)
 {
     std::string name;
@@ -248,12 +269,12 @@ TEST(Fonts, RasterSizeIsClamped)
         EXPECT_EQ(raster_pixels(c.size, c.scale), c.pixels) << c.size << " x " << c.scale;
 }
 
-TEST(Fonts, OnlyCharactersThatSteerShapingAreDropped)
+TEST(Fonts, OnlyCharactersThatSteerShapingAreDroppedAndTheReplacementHasItsGlyph)
 {
     const struct {
         const char *text, *drawn;
     } cases[] = {{"\u2764\uFE0F x", "\u2764 x"}, {"\U0001F468\u200D\U0001F4BB", "\U0001F468\U0001F4BB"},
-                 {"\U0001F3AE \u65E5\u672C", "\U0001F3AE \u65E5\u672C"}, {"a\xFF" "b", "a\xFF" "b"}};
+                 {"\U0001F3AE \u65E5\u672C", "\U0001F3AE \u65E5\u672C"}, {"a\xFF" "b", "a\x02" "b"}, {"\uFFFD", "\x02"}};
     for (const auto& c : cases)
         EXPECT_EQ(drawable_text(c.text), c.drawn) << c.text;
 }
