@@ -35,6 +35,16 @@ SAY = ["s", "a", "y", "Return"]
 OTHER_TITLE = "zyl other"
 
 
+# Under Wine, keys typed 1 ms apart while the keyboard focus moves from one
+# Wine program's window to another's reach the keyboard hooks out of order
+# (traced: "s" released, "a", "y", Return, then "s" pressed), with times that
+# do not restore the order, most likely because each Wine process passes on
+# the X events of its own windows at its own pace. On Windows all input
+# comes from one queue and no program sees that; so under Wine these cases
+# type keys no less than 20 ms apart.
+WINE_KEY_GAPS = (20, 80)
+
+
 def wine():
     return OPTIONS.target.name == "windows"
 
@@ -218,10 +228,11 @@ class OneLauncher(unittest.TestCase):
 
     def test_keys_typed_at_once_after_a_second_start_land_in_the_first(self):
         """Another window has the focus; "say" + Return typed from the moment
-        the second start takes the keyboard, 1, 20 and 80 ms apart: some
-        while the second start holds them, some after it has ended. The
-        first starts "Say hello", exactly, and the second nothing."""
-        for delay in (1, 20, 80):
+        the second start takes the keyboard, 1 (not under Wine, see
+        WINE_KEY_GAPS), 20 and 80 ms apart: some while the second start holds
+        them, some after it has ended. The first starts "Say hello", exactly,
+        and the second nothing."""
+        for delay in (1, 20, 80) if not wine() else WINE_KEY_GAPS:
             with self.subTest(delay=delay), contextlib.ExitStack() as stack:
                 first, win = self.open_first(stack)
                 other = stack.enter_context(OtherWindow(self.display))
@@ -237,10 +248,11 @@ class OneLauncher(unittest.TestCase):
 
     def test_a_second_start_while_the_first_is_still_starting(self):
         """The second start comes once the first has taken the keyboard,
-        before its window is up; "say" + Return typed at once, 1 and 100 ms
-        apart (then partly after the first's window is up). One window only,
-        the first's; it starts "Say hello"."""
-        for delay in (1, 100):
+        before its window is up; "say" + Return typed at once, 1 (not under
+        Wine, see WINE_KEY_GAPS) and 100 ms apart (then partly after the
+        first's window is up). One window only, the first's; it starts "Say
+        hello"."""
+        for delay in (1, 100) if not wine() else (20, 100):
             with self.subTest(delay=delay), contextlib.ExitStack() as stack:
                 other = stack.enter_context(OtherWindow(self.display))
                 first = Start(stack, self.display, hook_report=True).start()
