@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform_parts.h"
 #include "platform/win32_text.h"
 #include "trace/trace.h"
 
@@ -367,14 +368,13 @@ std::vector<Family> gdi_families(HDC dc, const std::wstring& ui_name)
     return families;
 }
 
-// Wine: its MapCharacters offers no face for the characters of other scripts
+// Wine's MapCharacters offers no face for the characters of other scripts
 // or pictographs (its table names Windows families), and building the system
 // collection it needs opens every font file (150-210 ms), where GDI has its
 // font list already loaded with user32.
 bool fallback_offers_nothing()
 {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    return running_on_wine();
 }
 
 // DirectWrite, loaded when a character first needs its fallback: a process
@@ -552,7 +552,7 @@ bool platform_font_faces_ahead(const std::function<std::vector<FontQuery>()>&)
 // for the window's own text.
 void platform_font_faces_done()
 {
-    if (!fallback_offers_nothing())
+    if (!running_on_wine())
         return;
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;

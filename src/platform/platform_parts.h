@@ -21,3 +21,9 @@ std::vector<std::string> split_list(std::string_view list, char separator);
 // system, whose own lock the window's thread may hold while it waits for
 // one of ours.
 void platform_wake_loop();
+
+#ifdef _WIN32
+// Whether the program runs under Wine, which differs from Windows in ways
+// the system's files work around (type-ahead, fonts).
+bool running_on_wine();
+#endif

@@ -190,3 +190,9 @@ void platform_release_free_memory()
     for (const auto& [data, size] : views)
         VirtualUnlock(const_cast<void*>(data), size);
 }
+
+bool running_on_wine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}

@@ -61,7 +61,7 @@ struct TypeAhead {
     HANDLE ready = nullptr;       // manual-reset event: the hook is set (or could not be)
     std::atomic<bool> taking{false};  // false once the window can have every key, or time is up
     std::atomic<bool> focused{false};  // the window said it has the keyboard focus
-    std::atomic<bool> wine{false};     // see running_on_wine
+    std::atomic<bool> wine{false};     // running_on_wine(); see "Wine, where two things differ"
 
     std::mutex mutex;
     TypeAheadKeys keys;            // guarded by mutex
@@ -115,7 +115,7 @@ struct Collector {
 // The hook procedure has no context argument; only the hook thread uses this.
 Collector* collector = nullptr;
 
-// Wine, where two things differ from Windows here:
+// Wine, where two things differ from Windows here (running_on_wine tells):
 // - its record of keys held down cannot be trusted: it keeps a key down for
 //   good when its release reaches no window (the window that got the press
 //   was closed by it, as ours is by Enter): measured under Wine 8,
@@ -133,11 +133,6 @@ Collector* collector = nullptr;
 //   the keys typed once the window was up through the hook's translation
 //   instead of Wine's own, and in one run a pictograph typed so found the
 //   wrong rows.)
-bool running_on_wine()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 // The name key_owners.cpp knows a key by: its scan code, plus 0x100 for an
 // extended key, as the window's key messages carry it. A character sent as
@@ -390,8 +385,9 @@ void end_taking(TypeAhead& s)
 
 // Under Wine, how long the hook goes on taking keys once our window has the
 // focus: keys typed as it took the focus reached no one when the hook went
-// at once (see running_on_wine). Measured with the type-ahead suite: without
-// this, 3 of 4 runs lost such a key; with it, 1 of 10.
+// at once (see "Wine, where two things differ"). Measured with the
+// type-ahead suite: without this, 3 of 4 runs lost such a key; with it, 1
+// of 10.
 constexpr ULONGLONG wine_hold_after_focus_ms = 300;
 
 // True once our window has the keyboard focus and no key taken is down, the
