@@ -37,16 +37,20 @@ void load_function(HMODULE dll, Function& function, const char* name)
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
 
-// MSAA's and OLE Automation's functions (oleacc.dll, oleaut32.dll), loaded
-// when the first client asks for the window's objects: a launcher nobody
-// reads aloud never loads them (under Wine they are 0.6 MiB of its memory).
-// Everything that calls them runs for a client, after that question.
+// COM's, MSAA's and OLE Automation's functions (ole32.dll, oleacc.dll,
+// oleaut32.dll), loaded when the first client asks for the window's objects:
+// a launcher nobody reads aloud never loads them. Under Wine they are 0.6 MiB
+// of its memory, and ole32 imported would be loaded, with combase and rpcrt4,
+// before the program starts. Everything that calls them runs for a client,
+// after that question.
+#define ZYL_OLE32_FUNCTIONS(X) X(CoInitializeEx) X(CoUninitialize) X(CoDisconnectObject)
 #define ZYL_OLEACC_FUNCTIONS(X) X(LresultFromObject) X(AccessibleObjectFromWindow)
 #define ZYL_OLEAUT_FUNCTIONS(X) \
     X(SysAllocStringLen) X(SysFreeString) X(VariantInit) X(VariantClear) X(SafeArrayCreateVector) X(SafeArrayPutElement)
 
 struct Automation {
 #define ZYL_AUTOMATION_POINTER(name) decltype(&::name) name = nullptr;
+    ZYL_OLE32_FUNCTIONS(ZYL_AUTOMATION_POINTER)
     ZYL_OLEACC_FUNCTIONS(ZYL_AUTOMATION_POINTER)
     ZYL_OLEAUT_FUNCTIONS(ZYL_AUTOMATION_POINTER)
 #undef ZYL_AUTOMATION_POINTER
@@ -57,19 +61,23 @@ const Automation* automation()
 {
     static const Automation loaded = [] {
         Automation a;
-        HMODULE oleacc = LoadLibraryW(L"oleacc.dll"), oleaut = LoadLibraryW(L"oleaut32.dll");
-        if (!oleacc || !oleaut)
+        HMODULE ole32 = LoadLibraryW(L"ole32.dll"), oleacc = LoadLibraryW(L"oleacc.dll"),
+                oleaut = LoadLibraryW(L"oleaut32.dll");
+        if (!ole32 || !oleacc || !oleaut)
             return Automation{};
         bool all = true;
 #define ZYL_AUTOMATION_LOAD(dll, name) \
     load_function(dll, a.name, #name); \
     all = all && a.name;
+#define ZYL_OLE32_LOAD(name) ZYL_AUTOMATION_LOAD(ole32, name)
 #define ZYL_OLEACC_LOAD(name) ZYL_AUTOMATION_LOAD(oleacc, name)
 #define ZYL_OLEAUT_LOAD(name) ZYL_AUTOMATION_LOAD(oleaut, name)
+        ZYL_OLE32_FUNCTIONS(ZYL_OLE32_LOAD)
         ZYL_OLEACC_FUNCTIONS(ZYL_OLEACC_LOAD)
         ZYL_OLEAUT_FUNCTIONS(ZYL_OLEAUT_LOAD)
 #undef ZYL_OLEAUT_LOAD
 #undef ZYL_OLEACC_LOAD
+#undef ZYL_OLE32_LOAD
 #undef ZYL_AUTOMATION_LOAD
         return all ? a : Automation{};
     }();
@@ -102,7 +110,8 @@ struct Node;
 struct State {
     HWND hwnd = nullptr;
     WNDPROC toolkit_proc = nullptr;
-    bool com = false;
+    bool asked = false;  // a client has asked for the window's objects
+    bool com = false;    // this thread entered its apartment then
     std::shared_ptr<const AccessView> view;
     Node* client = nullptr;
     Node* list = nullptr;
@@ -800,17 +809,29 @@ void tell_uia(const AccessView* last, const AccessView& now, bool same_rows)
     }
 }
 
+// The clients' calls come through this thread's messages, in its
+// single-threaded apartment, entered at the first question.
+bool com_ready()
+{
+    const Automation* a = automation();
+    if (a && !state.asked) {
+        state.asked = true;
+        state.com = SUCCEEDED(a->CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    return a != nullptr;
+}
+
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_GETOBJECT && state.client) {
         const LONG object = static_cast<LONG>(lparam);
-        if ((object == OBJID_CLIENT || object == list_object_id) && automation()) {
+        if ((object == OBJID_CLIENT || object == list_object_id) && com_ready()) {
             if (!listening.exchange(true))
                 PostMessageW(hwnd, WM_NULL, 0, 0);  // a frame soon, which describes the screen
             IAccessible* answer = object == OBJID_CLIENT ? state.client : state.list;
             return automation()->LresultFromObject(iid_accessible, wparam, answer);
         }
-        if (object == uia::root_object_id && load_core()) {
+        if (object == uia::root_object_id && com_ready() && load_core()) {
             if (!listening.exchange(true))
                 PostMessageW(hwnd, WM_NULL, 0, 0);
             {
@@ -836,9 +857,6 @@ void access_start(const NativeWindow& window)
     HWND hwnd = static_cast<HWND>(window.hwnd);
     if (!hwnd || state.hwnd)
         return;
-    // The calls of other processes' clients come through this thread's messages.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    state.com = SUCCEEDED(com);
     state.hwnd = hwnd;
     state.client = new Node(Node::Part::Client);
     state.list = new Node(Node::Part::List);
@@ -898,19 +916,25 @@ void access_stop()
         std::swap(root, uia_root);
         state.view.reset();
     }
-    if (root) {
+    // Only a client that asked holds references: they end here, and the
+    // objects then answer nothing.
+    const Automation* a = state.asked ? automation() : nullptr;
+    if (root) {  // made for a client that asked
         core.UiaReturnRawElementProvider(state.hwnd, 0, 0, nullptr);  // the window's provider is gone
-        CoDisconnectObject(static_cast<IRawElementProviderSimple*>(root), 0);
+        if (a)
+            a->CoDisconnectObject(static_cast<IRawElementProviderSimple*>(root), 0);
         root->Release();
     }
-    // Clients' references end here; the objects then answer nothing.
-    CoDisconnectObject(state.client, 0);
-    CoDisconnectObject(state.list, 0);
+    if (a) {
+        a->CoDisconnectObject(state.client, 0);
+        a->CoDisconnectObject(state.list, 0);
+    }
     state.client->Release();
     state.list->Release();
     state.client = state.list = nullptr;
     std::lock_guard<std::mutex> lock(shown_mutex);
     state.hwnd = nullptr;
     if (state.com)
-        CoUninitialize();
+        a->CoUninitialize();
+    state.asked = state.com = false;
 }
