@@ -16,9 +16,13 @@
 #   zyl_run.exe  `wine zyl_run.exe`, with CONFIG beside it (default: the
 #                repository's example configuration);
 #   floor.exe    `wine floor.exe W H R G B`: the same window, an OpenGL
-#                context and one frame cleared to the panel colour;
+#                context and one frame cleared to the panel colour, with
+#                GLFW 3.3.8 built from its sources as they are;
 #   floor_draw.exe  floor.exe that also draws one textured triangle, as
-#                run.sh's floor_draw: the least any drawing adds to a clear.
+#                run.sh's floor_draw: the least any drawing adds to a clear;
+#   floor_nojoy.exe  floor.exe linked with the launcher's GLFW, which opens
+#                no joysticks (cmake/windows-gui.cmake): what that saves any
+#                GLFW program.
 # As in run.sh: exec -> window mapped and exec -> first frame on screen,
 # medians; resident memory 1 s after the first frame; idle CPU over 5 s in one
 # extra run. The idle CPU is the program's process only: whatever the
@@ -57,10 +61,18 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DZYL_BUILD_GUI=ON "${gui_cmake_args[@]}" \
   -DZYL_TRACE_STARTUP="$([ -n "$trace" ] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" --target zyl_run >/dev/null
-glfw_lib="$(find "$build" -name libglfw3.a -print -quit)"
+stock="$build/glfw-stock"  # the floors' GLFW, below
+glfw_lib="$(find "$build" -path "$stock" -prune -o -name libglfw3.a -print -quit)"
 glfw_src="$(sed -n 's/^GLFW_SOURCE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
 [ -f "$glfw_lib" ] && [ -f "$glfw_src/include/GLFW/glfw3.h" ] \
   || { echo "wine.sh: no GLFW library or headers in $build" >&2; exit 1; }
+
+# The floors' GLFW: the same sources, built by GLFW's own build as they are.
+cmake -S "$glfw_src" -B "$stock" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DGLFW_BUILD_EXAMPLES=OFF \
+  -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF -DGLFW_INSTALL=OFF >/dev/null
+cmake --build "$stock" >/dev/null
+stock_lib="$stock/src/libglfw3.a"
 
 work="$(mktemp -d /tmp/zyl-startup-wine.XXXXXX)"
 cleanup() {
@@ -74,6 +86,8 @@ mkdir "$work/bin"
 # The floor as a windowed program (GUI subsystem) like zyl_run.exe, so that
 # neither gets a console; static, like the project's programs.
 x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -mwindows -o "$work/bin/floor.exe" "$here/floor.c" \
+  -I"$glfw_src/include" "$stock_lib" -lopengl32 -lgdi32 -static
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -mwindows -o "$work/bin/floor_nojoy.exe" "$here/floor.c" \
   -I"$glfw_src/include" "$glfw_lib" -lopengl32 -lgdi32 -static
 cc -O2 -Wall -Wextra -o "$work/firstframe" "$here/firstframe.c" -lX11
 cp "$build/src/main/zyl_run.exe" "$work/bin/zyl_run.exe"
@@ -99,7 +113,7 @@ echo "prefix and session in $((SECONDS - step)) s" >&2
 # PID firstframe reads VmRSS and CPU time from is the program's (its comm is
 # zyl_run.exe, and its window's _NET_WM_PID names it), not a launcher.
 ff="$work/firstframe"
-programs=(zyl_run.exe floor.exe floor_draw.exe)
+programs=(zyl_run.exe floor.exe floor_draw.exe floor_nojoy.exe)
 [ -z "$trace" ] || programs=(zyl_run.exe floor.exe)
 start() {  # NAME FIRSTFRAME_OPTION...: one start; prints firstframe's figures
   local name=$1
@@ -108,6 +122,8 @@ start() {  # NAME FIRSTFRAME_OPTION...: one start; prints firstframe's figures
     zyl_run.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- wine "$work/bin/zyl_run.exe" ;;
     floor.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- \
                  wine "$work/bin/floor.exe" "$width" "$height" ${bg//,/ } ${trace:+trace} ;;
+    floor_nojoy.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- \
+                       wine "$work/bin/floor_nojoy.exe" "$width" "$height" ${bg//,/ } ;;
     floor_draw.exe) "$ff" --name "zyl_run GUI" --rgb "$bg" "$@" -- \
                       wine "$work/bin/floor.exe" "$width" "$height" ${bg//,/ } draw ;;
   esac | grep '^map_ms='  # only firstframe's line, should the program print anything
@@ -153,6 +169,8 @@ print("start-up zyl_run.exe / floor.exe under Wine = %.2f  (indication only; aim
       % (res["zyl_run.exe"]["frame"] / floor["frame"]))
 print("  floor_draw.exe / floor.exe = %.2f start-up, %+.1f MiB memory"
       % (res["floor_draw.exe"]["frame"] / floor["frame"], res["floor_draw.exe"]["rss"] - floor["rss"]))
+print("  floor_nojoy.exe / floor.exe = %.2f start-up, %+.1f MiB memory (GLFW's joysticks)"
+      % (res["floor_nojoy.exe"]["frame"] / floor["frame"], res["floor_nojoy.exe"]["rss"] - floor["rss"]))
 print("resident memory zyl_run.exe - floor.exe = %+.1f MiB  (aim <= +20)" % (res["zyl_run.exe"]["rss"] - floor["rss"]))
 print("idle CPU zyl_run.exe = %.1f %% of a core  (aim <= 1)" % res["zyl_run.exe"]["idle"])
 print_load()

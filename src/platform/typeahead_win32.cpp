@@ -595,6 +595,7 @@ void run(TypeAhead& s)
     // driver). Under Wine this thread was seen stuck on that lock at its
     // first key, for over a minute, and that key lost.
     {
+        ZYL_TRACE_SCOPE("hook", "hook: first key's calls (focus, layout, translation)");
         (void)own_window_has_focus();
         const HKL layout = front_layout();
         BYTE empty[256] = {};
