@@ -169,8 +169,11 @@ print("start-up zyl_run.exe / floor.exe under Wine = %.2f  (indication only; aim
       % (res["zyl_run.exe"]["frame"] / floor["frame"]))
 print("  floor_draw.exe / floor.exe = %.2f start-up, %+.1f MiB memory"
       % (res["floor_draw.exe"]["frame"] / floor["frame"], res["floor_draw.exe"]["rss"] - floor["rss"]))
+nojoy = res["floor_nojoy.exe"]
 print("  floor_nojoy.exe / floor.exe = %.2f start-up, %+.1f MiB memory (GLFW's joysticks)"
-      % (res["floor_nojoy.exe"]["frame"] / floor["frame"], res["floor_nojoy.exe"]["rss"] - floor["rss"]))
+      % (nojoy["frame"] / floor["frame"], nojoy["rss"] - floor["rss"]))
+print("  zyl_run.exe / floor_nojoy.exe (the launcher's GLFW in both) = %.2f start-up, %+.1f MiB memory"
+      % (res["zyl_run.exe"]["frame"] / nojoy["frame"], res["zyl_run.exe"]["rss"] - nojoy["rss"]))
 print("resident memory zyl_run.exe - floor.exe = %+.1f MiB  (aim <= +20)" % (res["zyl_run.exe"]["rss"] - floor["rss"]))
 print("idle CPU zyl_run.exe = %.1f %% of a core  (aim <= 1)" % res["zyl_run.exe"]["idle"])
 print_load()
