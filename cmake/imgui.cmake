@@ -8,7 +8,8 @@
 #     scripts of the README pass it);
 #   otherwise the pinned release archive, downloaded and checked.
 #
-# Result: imgui::imgui, the core with the GLFW backend (the shell draws with
+# Result: imgui::imgui, the core with the GLFW backend (its mouse cursors made
+# by imgui_glfw_make_cursors, cmake/imgui/zyl_imgui_impl_glfw.h; the shell draws with
 # OpenGL itself: src/shell/renderer.cpp), no
 # FreeType (stb_truetype rasterises), asserts on. GLFW is the target glfw: made
 # from source before this file for Windows (cmake/windows-gui.cmake), else
@@ -45,7 +46,8 @@ add_library(zyl_imgui STATIC
   ${imgui_SOURCE_DIR}/imgui_draw.cpp
   ${imgui_SOURCE_DIR}/imgui_tables.cpp
   ${imgui_SOURCE_DIR}/imgui_widgets.cpp
-  ${imgui_SOURCE_DIR}/backends/imgui_impl_glfw.cpp)
+  # The GLFW backend, its mouse cursors made when asked (see the file).
+  ${CMAKE_CURRENT_LIST_DIR}/imgui/zyl_imgui_impl_glfw.cpp)
 # Every file that includes imgui.h must see the same configuration (ImWchar's
 # size is part of the types): it goes to the users of the target too.
 target_compile_definitions(zyl_imgui PUBLIC IMGUI_USER_CONFIG="zyl_imconfig.h")

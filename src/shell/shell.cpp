@@ -32,7 +32,7 @@
 #endif
 
 #include "imgui.h"
-#include "backends/imgui_impl_glfw.h"
+#include "zyl_imgui_impl_glfw.h"
 #include "frame/input_queue.h"
 #include "look/fonts.h"
 #include "platform/accessibility.h"
@@ -670,6 +670,7 @@ ShellResult run_window(const WindowSettings& settings, const FontRequest& font_r
                                   toolkit_key_held() || instance_waiting();
             if (!changing && !started) {
                 started = true;
+                imgui_glfw_make_cursors();  // off the way to the first frame; the arrow meanwhile
                 platform_release_free_memory();  // what start-up used and freed, read and no longer needs
             }
             wait_for_next_frame(frame_start, changing, wake_at);
