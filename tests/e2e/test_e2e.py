@@ -11,6 +11,7 @@ Exits with 77 (skip) when Xvfb, xdotool or the window manager are missing.
 """
 
 import copy
+import ctypes
 import json
 import os
 import shutil
@@ -301,6 +302,37 @@ class ConfigErrors(E2E):
         self.assertEqual(result.status, 0, result)
 
 
+def pointer_cursor(display_name):
+    """The pointer's cursor on the display as XFixes gives it: its size, hot
+    spot and pixels (libXfixes comes with Mesa's GLX)."""
+    x11, xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        image = xfixes.XFixesGetCursorImage(display)
+        if not image:
+            return None
+        c = image.contents
+        shape = (c.width, c.height, c.xhot, c.yhot, tuple(c.pixels[i] for i in range(c.width * c.height)))
+        x11.XFree(image)
+        return shape
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def json_bytes(obj):
     return json.dumps(obj).encode()
 
@@ -413,6 +445,29 @@ class Window(E2E):
         self.display.x("xdotool", "windowmap", "--sync", str(win))
         run.wait_pixel(win, -8, 8, BACKGROUND, timeout=3)
         self.display.key("Escape")
+        self.assertEqual(self.finish(run).status, 0)
+
+    def test_pointer_over_the_search_field_is_the_text_beam(self):
+        """The mouse cursors are made once the window has settled: over the
+        search field the pointer shows the text beam, below it another."""
+        if OPTIONS.target.name != "posix":
+            self.skipTest("the pointer's cursor is read through XFixes on Linux only")
+        run = self.run_launcher(config=make_config(tools=[{"name": "a tool", "validate_path": "/", "cmd": "true"}]))
+        win, _ = self.open_drawn(run)
+        self.display.key("Down", "Down", "Return")  # the Tools list, its search field on top
+        x, y, w, h = self.display.geometry(win)
+        below = (x + w // 2, y + h - 4)
+        field = (x + 60, y + 18)
+
+        def cursor_at(point):
+            self.display.x("xdotool", "mousemove", str(point[0]), str(point[1]))
+            return pointer_cursor(self.display.env()["DISPLAY"])
+        # The beam differs from what is shown below the rows once the loop has
+        # made the cursors and a frame has seen the pointer over the field.
+        seen = harness._watch(lambda: (cursor_at(below), cursor_at(field)), lambda c: c[0] != c[1], 10, 0.1)
+        self.assertTrue(seen[0] != seen[1], "the same cursor over the search field as below the rows: "
+                        "size and hot spot %r" % ((seen[0] or ())[:4],))
+        self.display.key("Escape", "Escape")
         self.assertEqual(self.finish(run).status, 0)
 
     def wait_row_colours(self, win, present, absent, timeout=5.0):
