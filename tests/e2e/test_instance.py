@@ -42,11 +42,19 @@ OTHER_TITLE = "zyl other"
 # the X events of its own windows at its own pace. On Windows all input
 # comes from one queue and no program sees that; so under Wine these cases
 # type keys no less than 20 ms apart.
-WINE_KEY_GAPS = (20, 80)
+WINE_MIN_KEY_GAP_MS = 20
 
 
 def wine():
     return OPTIONS.target.name == "windows"
+
+
+def key_gaps(gaps):
+    """The gaps between keys a case types, in ms: under Wine none below
+    WINE_MIN_KEY_GAP_MS (each gap once)."""
+    if not wine():
+        return gaps
+    return tuple(dict.fromkeys(max(gap, WINE_MIN_KEY_GAP_MS) for gap in gaps))
 
 
 class Start:
@@ -229,10 +237,10 @@ class OneLauncher(unittest.TestCase):
     def test_keys_typed_at_once_after_a_second_start_land_in_the_first(self):
         """Another window has the focus; "say" + Return typed from the moment
         the second start takes the keyboard, 1 (not under Wine, see
-        WINE_KEY_GAPS), 20 and 80 ms apart: some while the second start holds
+        WINE_MIN_KEY_GAP_MS), 20 and 80 ms apart: some while the second start holds
         them, some after it has ended. The first starts "Say hello", exactly,
         and the second nothing."""
-        for delay in (1, 20, 80) if not wine() else WINE_KEY_GAPS:
+        for delay in key_gaps((1, 20, 80)):
             with self.subTest(delay=delay), contextlib.ExitStack() as stack:
                 first, win = self.open_first(stack)
                 other = stack.enter_context(OtherWindow(self.display))
@@ -249,10 +257,10 @@ class OneLauncher(unittest.TestCase):
     def test_a_second_start_while_the_first_is_still_starting(self):
         """The second start comes once the first has taken the keyboard,
         before its window is up; "say" + Return typed at once, 1 (not under
-        Wine, see WINE_KEY_GAPS) and 100 ms apart (then partly after the
+        Wine, see WINE_MIN_KEY_GAP_MS) and 100 ms apart (then partly after the
         first's window is up). One window only, the first's; it starts "Say
         hello"."""
-        for delay in (1, 100) if not wine() else (20, 100):
+        for delay in key_gaps((1, 100)):
             with self.subTest(delay=delay), contextlib.ExitStack() as stack:
                 other = stack.enter_context(OtherWindow(self.display))
                 first = Start(stack, self.display, hook_report=True).start()
